@@ -1,0 +1,3 @@
+// The floor for the start-up benchmark: a process that does nothing.
+int main() {
+}

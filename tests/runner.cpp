@@ -1,0 +1,168 @@
+#include "runner.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto holdLimit = std::chrono::seconds(10);
+constexpr auto runLimit = std::chrono::seconds(120);
+
+[[noreturn]] void fail(const char *what) {
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() {
+        if (pipe2(fd, O_CLOEXEC) != 0)
+            fail("pipe2");
+    }
+    ~Pipe() {
+        closeEnd(0);
+        closeEnd(1);
+    }
+    void closeEnd(int i) {
+        if (fd[i] >= 0)
+            close(fd[i]);
+        fd[i] = -1;
+    }
+};
+
+bool drain(int fd, std::string &to) {
+    char buf[65536];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+        to.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+} // namespace
+
+Result run(const std::string &program, const std::string &input,
+           const Options &options) {
+    // A program that exits before reading all its input must not kill us.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Pipe in, out, err;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.closeStdin)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+
+    std::vector<std::string> words = options.wrapper;
+    words.push_back(program);
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    pid_t pid;
+    int rc =
+        posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        fail(argv[0]);
+    }
+    in.closeEnd(0);
+    out.closeEnd(1);
+    err.closeEnd(1);
+    if (options.closeStdin)
+        in.closeEnd(1);
+    else
+        fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
+
+    Result r;
+    std::size_t written = 0;
+    auto start = Clock::now();
+    bool outOpen = true, errOpen = true, killed = false;
+    bool released = options.holdInput == 0;
+    while (outOpen || errOpen) {
+        auto now = Clock::now();
+        if (!killed && now - start > runLimit) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        if (!released &&
+            (r.out.size() >= options.holdInput || now - start >= holdLimit)) {
+            released = true;
+            r.outputFirst = r.out.size() >= options.holdInput;
+        }
+        if (released && in.fd[1] >= 0 && written == input.size())
+            in.closeEnd(1);
+
+        pollfd fds[3] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
+                         {errOpen ? err.fd[0] : -1, POLLIN, 0},
+                         {released ? in.fd[1] : -1, POLLOUT, 0}};
+        if (poll(fds, 3, 100) < 0 && errno != EINTR)
+            fail("poll");
+        if (fds[0].revents)
+            outOpen = drain(out.fd[0], r.out);
+        if (fds[1].revents)
+            errOpen = drain(err.fd[0], r.err);
+        if (fds[2].revents & POLLOUT) {
+            ssize_t n =
+                write(in.fd[1], input.data() + written, input.size() - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+        } else if (fds[2].revents) {
+            // The program closed its standard input: the rest is unread.
+            in.closeEnd(1);
+        }
+    }
+    in.closeEnd(1);
+
+    int wstatus;
+    while (waitpid(pid, &wstatus, 0) < 0)
+        if (errno != EINTR)
+            fail("waitpid");
+    r.status =
+        WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return r;
+}
+
+std::string describe(const std::string &program, const std::string &input,
+                     const Result &result) {
+    return "program: " + program +
+           "\nstdin:   " + testing::PrintToString(input) +
+           "\nstatus:  " + std::to_string(result.status) +
+           "\nstdout:  " + testing::PrintToString(result.out) +
+           "\nstderr:  " + testing::PrintToString(result.err) + "\n";
+}
+
+} // namespace runner
+
+namespace runner {
+
+void expectRun(const std::string &program, const std::string &input,
+               const std::string &expected, const Options &options) {
+    Result r = run(program, input, options);
+    EXPECT_EQ(r.status, 0) << describe(program, input, r);
+    EXPECT_EQ(r.err, "") << describe(program, input, r);
+    EXPECT_EQ(r.out, expected) << describe(program, input, r);
+}
+
+} // namespace runner

@@ -1,0 +1,56 @@
+// Starts a built program, feeds its standard input and collects what it
+// writes, byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+struct Options {
+    std::vector<std::string> args;    // command-line arguments
+    std::vector<std::string> wrapper; // a command to run the program under
+    bool closeStdin = false;          // start with standard input closed
+    // Write no input until standard output holds this many bytes (or ten
+    // seconds pass): shows that a prompt does not wait for input.
+    std::size_t holdInput = 0;
+};
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;          // exit status, or 128 + the signal that ended it
+    bool outputFirst = false; // holdInput bytes came before any input
+};
+
+Result run(const std::string &program, const std::string &input,
+           const Options &options = {});
+
+// The command, the status and both outputs, escaped, for a failure message.
+std::string describe(const std::string &program, const std::string &input,
+                     const Result &result);
+
+} // namespace runner
+
+namespace runner {
+
+// Runs program on input and checks the whole run: exit status 0, nothing on
+// standard error, and exactly the expected bytes on standard output.
+void expectRun(const std::string &program, const std::string &input,
+               const std::string &expected, const Options &options = {});
+
+} // namespace runner
+
+namespace runner {
+
+// Names each instance of a table test after its row.
+struct ByName {
+    template <class Row>
+    std::string operator()(const testing::TestParamInfo<Row> &row) const {
+        return row.param.name;
+    }
+};
+
+} // namespace runner
