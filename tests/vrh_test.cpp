@@ -25,6 +25,11 @@ struct Case {
     const char *s, *h;     // distance and height fields
 };
 
+// Failure messages name the row rather than dump its bytes.
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class Vrh : public testing::TestWithParam<Case> {};
 
 TEST_P(Vrh, PrintsDistanceAndHeight) {
