@@ -1,0 +1,260 @@
+// Each reading program against the exact model, byte for byte, on boundary
+// integers crossed with each other and on seeded random inputs.
+//
+// DIFF_SEED sets the seed and DIFF_COUNT the random cases per range, for
+// long runs; a failure prints the seed that reproduces it.
+#include "model.hpp"
+#include "runner.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long defaultCount = 1500;
+
+unsigned long fromEnv(const char *name, unsigned long fallback) {
+    const char *s = std::getenv(name);
+    return s && *s ? std::strtoul(s, nullptr, 0) : fallback;
+}
+
+const unsigned long seed = fromEnv("DIFF_SEED", 20261222);
+const unsigned long count = fromEnv("DIFF_COUNT", defaultCount);
+
+struct Sample {
+    std::string input;
+    std::string expected;
+};
+
+// Runs the samples on a pool of threads; reports the first few mismatches.
+void compare(const std::string &program, const std::vector<Sample> &samples) {
+    std::atomic<std::size_t> next{0}, ran{0}, failed{0};
+    std::mutex lock;
+    std::vector<std::string> reports;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < samples.size();) {
+            const Sample &s = samples[i];
+            runner::Result r = runner::run(program, s.input);
+            ++ran;
+            if (r.status == 0 && r.err.empty() && r.out == s.expected)
+                continue;
+            ++failed;
+            std::lock_guard<std::mutex> hold(lock);
+            if (reports.size() < 5)
+                reports.push_back(
+                    runner::describe(program, s.input, r) +
+                    "model:   " + testing::PrintToString(s.expected) + "\n");
+        }
+    };
+    std::vector<std::thread> pool(
+        std::max(2u, std::thread::hardware_concurrency()));
+    for (auto &t : pool)
+        t = std::thread(work);
+    for (auto &t : pool)
+        t.join();
+
+    std::cout << "[ differential ] " << ran << " runs of " << program
+              << ", seed " << seed << "\n";
+    // A test that ran nothing proves nothing.
+    EXPECT_EQ(ran, samples.size());
+    EXPECT_GT(samples.size(), 0u);
+    std::string all;
+    for (auto &r : reports)
+        all += r + "\n";
+    EXPECT_EQ(failed, 0u) << failed << " of " << samples.size()
+                          << " runs differ (DIFF_SEED=" << seed
+                          << " reproduces them); the first:\n"
+                          << all;
+}
+
+// Integers where rounding, wrapping or a special value lives.
+const std::vector<int> boundaries = {
+    0,     1,     -1,      2,          -2,       5,        10,       45,
+    90,    180,   -90,     360,        16777215, 16777216, 16777217, -16777217,
+    46340, 46341, 1 << 30, -(1 << 30), INT_MAX,  INT_MIN,  123456789};
+
+// A smaller set for crossing three coefficients.
+const std::vector<int> fewBoundaries = {
+    0,     1,     -1,       2,       -2,      4097,   10001,
+    46340, 46341, 16777217, 1 << 30, INT_MAX, INT_MIN};
+
+using Draw = std::function<int(std::mt19937_64 &)>;
+
+Draw uniform(int lo, int hi) {
+    return [lo, hi](std::mt19937_64 &g) {
+        return std::uniform_int_distribution<int>(lo, hi)(g);
+    };
+}
+
+// Bit patterns as in floating-point conformance suites: single bits, runs
+// of ones from either end, all ones but one, and sums or masks of those.
+int pattern(std::mt19937_64 &g) {
+    auto one = [&g]() -> std::uint32_t {
+        unsigned k = std::uniform_int_distribution<unsigned>(0, 31)(g);
+        switch (std::uniform_int_distribution<int>(0, 4)(g)) {
+        case 0:
+            return 1u << k;
+        case 1:
+            return (1u << k) - 1;
+        case 2:
+            return ~0u << k;
+        case 3:
+            return ~(1u << k);
+        default:
+            return 0;
+        }
+    };
+    std::uint32_t x = one();
+    switch (std::uniform_int_distribution<int>(0, 2)(g)) {
+    case 0:
+        x += one();
+        break;
+    case 1:
+        x &= one();
+        break;
+    default:
+        break;
+    }
+    return static_cast<int>(x);
+}
+
+std::mt19937_64 generator(const char *program) {
+    std::seed_seq s{
+        seed, static_cast<unsigned long>(std::hash<std::string>{}(program))};
+    return std::mt19937_64(s);
+}
+
+std::string line(std::initializer_list<int> numbers) {
+    std::string s;
+    for (int n : numbers)
+        s.append(s.empty() ? "" : " ").append(std::to_string(n));
+    return s + "\n";
+}
+
+// Angles for which the angle in radians, as a float, differs when the
+// expression is evaluated in double (pi at 53 bits) rather than extended:
+// among all 2^32 angles only ±602268683, ±1204537366 and ±1367586143.  A
+// search over billions of random inputs found no other place where double
+// evaluation changes what vrh, rootsolve or operace print.
+struct ExtendedOnly {
+    int v0, alfa;
+    const char *secondLine;
+};
+
+const ExtendedOnly extendedOnly[] = {
+    {10, 602268683,
+     "do vzdalenosti -1.958739 metru a dosahne maximalni vysky 0.048427 "
+     "metru.\n"},
+    {1000, 602268683,
+     "do vzdalenosti -19587.390625 metru a dosahne maximalni vysky "
+     "484.272766 metru.\n"},
+    {10, -1204537366,
+     "do vzdalenosti 3.841593 metru a dosahne maximalni vysky 0.191833 "
+     "metru.\n"},
+    {1000, -1204537366,
+     "do vzdalenosti 38415.929688 metru a dosahne maximalni vysky "
+     "1918.329590 metru.\n"},
+    {10, 1367586143,
+     "do vzdalenosti 6.506623 metru a dosahne maximalni vysky 0.601582 "
+     "metru.\n"},
+    {1000, 1367586143,
+     "do vzdalenosti 65066.234375 metru a dosahne maximalni vysky "
+     "6015.821289 metru.\n"},
+};
+
+bool endsWith(const std::string &s, const std::string &end) {
+    return s.size() >= end.size() &&
+           s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Differential, VrhWhereDoubleDiffers) {
+    for (const auto &c : extendedOnly) {
+        std::string in = line({c.v0, c.alfa});
+        runner::Result r = runner::run(vrh_PATH, in);
+        EXPECT_TRUE(endsWith(r.out, c.secondLine))
+            << runner::describe(vrh_PATH, in, r);
+        EXPECT_TRUE(endsWith(model::vrh(c.v0, c.alfa), c.secondLine))
+            << "model: " << model::vrh(c.v0, c.alfa);
+    }
+}
+
+TEST(Differential, Vrh) {
+    std::vector<Sample> samples;
+    auto add = [&](int v0, int alfa) {
+        samples.push_back({line({v0, alfa}), model::vrh(v0, alfa)});
+    };
+    for (int v0 : boundaries)
+        for (int alfa : boundaries)
+            add(v0, alfa);
+    auto g = generator("vrh");
+    const std::pair<Draw, Draw> ranges[] = {
+        {uniform(-100, 100), uniform(-720, 720)},
+        {uniform(-5000, 5000), uniform(-5000, 5000)},
+        {uniform(INT_MIN, INT_MAX), uniform(INT_MIN, INT_MAX)},
+        {pattern, pattern},
+    };
+    for (auto &[speed, angle] : ranges)
+        for (unsigned long i = 0; i < count; ++i) {
+            int v0 = speed(g);
+            add(v0, angle(g));
+        }
+    compare(vrh_PATH, samples);
+}
+
+TEST(Differential, Rootsolve) {
+    std::vector<Sample> samples;
+    auto add = [&](int a, int b, int c) {
+        samples.push_back({line({a, b, c}), model::rootsolve(a, b, c)});
+    };
+    for (int a : fewBoundaries)
+        for (int b : fewBoundaries)
+            for (int c : fewBoundaries)
+                add(a, b, c);
+    auto g = generator("rootsolve");
+    const Draw ranges[] = {uniform(-100, 100), uniform(-5000, 5000),
+                           uniform(INT_MIN, INT_MAX), pattern};
+    for (auto &draw : ranges)
+        for (unsigned long i = 0; i < count; ++i) {
+            int a = draw(g), b = draw(g);
+            add(a, b, draw(g));
+        }
+    // Equations with integer roots r1 and r2: k(x - r1)(x - r2).
+    for (unsigned long i = 0; i < count; ++i) {
+        int k = uniform(1, 20)(g) * (uniform(0, 1)(g) ? 1 : -1);
+        int r1 = uniform(-3000, 3000)(g), r2 = uniform(-3000, 3000)(g);
+        add(k, -k * (r1 + r2), k * r1 * r2);
+    }
+    compare(rootsolve_PATH, samples);
+}
+
+TEST(Differential, Operace) {
+    std::vector<Sample> samples;
+    auto add = [&](int a, int b) {
+        samples.push_back({line({a, b}), model::operace(a, b)});
+    };
+    for (int a : boundaries)
+        for (int b : boundaries)
+            add(a, b);
+    auto g = generator("operace");
+    const Draw ranges[] = {uniform(-100, 100), uniform(-5000, 5000),
+                           uniform(INT_MIN, INT_MAX), pattern};
+    for (auto &draw : ranges)
+        for (unsigned long i = 0; i < count; ++i) {
+            int a = draw(g);
+            add(a, draw(g));
+        }
+    compare(operace_PATH, samples);
+}
+
+} // namespace
