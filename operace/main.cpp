@@ -12,6 +12,9 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
               "long double must be the 80-bit x87 extended format "
               "(64-bit significand, 15-bit exponent)");
 
+// Every floating expression is evaluated in x87 extended precision.
+using ext = long double;
+
 int main() {
     int a = 0, b = 0, vyslInt;
     float vyslReal;
@@ -39,10 +42,9 @@ int main() {
     std::printf("%d*%d=%d\n", a, b, vyslInt);
 
     // Each operand is rounded to float first (16777217 becomes 16777216),
-    // then the quotient is long double, rounded once to float by the cast.
-    vyslReal =
-        static_cast<float>(static_cast<long double>(static_cast<float>(a)) /
-                           static_cast<float>(b));
+    // then the quotient is ext, rounded once to float by the cast.
+    vyslReal = static_cast<float>(static_cast<ext>(static_cast<float>(a)) /
+                                  static_cast<ext>(static_cast<float>(b)));
     // 0/0 is a NaN with its sign bit set, which printf writes "-nan"; fabs
     // clears the sign of a NaN only.
     std::printf("%d/%d=%f\n", a, b,

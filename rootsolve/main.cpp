@@ -12,6 +12,9 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
               "long double must be the 80-bit x87 extended format "
               "(64-bit significand, 15-bit exponent)");
 
+// Every floating expression is evaluated in x87 extended precision.
+using ext = long double;
+
 int main() {
     int a = 0, b = 0, c = 0;
     float d, x1, x2;
@@ -34,14 +37,14 @@ int main() {
         4u * static_cast<unsigned>(a) * static_cast<unsigned>(c)));
     // -b and 2*a wrap as well and enter exactly; sqrt is the double
     // function, whose result widens exactly; the sum and the quotient are
-    // long double, rounded once to float by the cast.
+    // ext, rounded once to float by the cast.
     x1 = static_cast<float>(
         (static_cast<int>(0u - static_cast<unsigned>(b)) +
-         static_cast<long double>(std::sqrt(static_cast<double>(d)))) /
+         static_cast<ext>(std::sqrt(static_cast<double>(d)))) /
         static_cast<int>(2u * static_cast<unsigned>(a)));
     x2 = static_cast<float>(
         (static_cast<int>(0u - static_cast<unsigned>(b)) -
-         static_cast<long double>(std::sqrt(static_cast<double>(d)))) /
+         static_cast<ext>(std::sqrt(static_cast<double>(d)))) /
         static_cast<int>(2u * static_cast<unsigned>(a)));
 
     std::printf("Kvadraticka rovnice %dx^2+%dx+%d=0 ma koreny:\n", a, b, c);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <string>
@@ -80,14 +81,14 @@ void compare(const std::string &program, const std::vector<Sample> &samples) {
 
 // Integers where rounding, wrapping or a special value lives.
 const std::vector<int> boundaries = {
-    0,     1,     -1,      2,          -2,       5,        10,       45,
-    90,    180,   -90,     360,        16777215, 16777216, 16777217, -16777217,
-    46340, 46341, 1 << 30, -(1 << 30), INT_MAX,  INT_MIN,  123456789};
+    0,     1,     -1,      2,          -2,       5,        10,        45,
+    90,    180,   -90,     360,        16777215, 16777216, 16777217,  -16777217,
+    46340, 46341, 1 << 30, -(1 << 30), INT_MAX,  INT_MIN,  123456789, 128};
 
 // A smaller set for crossing three coefficients.
 const std::vector<int> fewBoundaries = {
-    0,     1,     -1,       2,       -2,      4097,   10001,
-    46340, 46341, 16777217, 1 << 30, INT_MAX, INT_MIN};
+    0,     1,     -1,    2,        -2,      128,     4097,
+    10001, 46340, 46341, 16777217, 1 << 30, INT_MAX, INT_MIN};
 
 using Draw = std::function<int(std::mt19937_64 &)>;
 
@@ -140,6 +141,26 @@ std::string line(std::initializer_list<int> numbers) {
     for (int n : numbers)
         s.append(s.empty() ? "" : " ").append(std::to_string(n));
     return s + "\n";
+}
+
+// The model's own "%f", checked against known digits rather than printf.
+TEST(Model, Fixed) {
+    const struct {
+        float x;
+        const char *printed;
+    } cases[] = {
+        {0.0078125f, "0.007812"}, // exactly 1/128: a tie, to the even digit
+        {0.0234375f, "0.023438"}, // exactly 3/128: a tie, to the even digit
+        {-0.0f, "-0.000000"},
+        {-1e-7f, "-0.000000"}, // negative, zero at six decimals
+        {33333.332031f, "33333.332031"},
+        {1152921504606846976.0f, "1152921504606846976.000000"}, // 2^60
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(model::fixed(c.x), c.printed);
 }
 
 // Angles for which the angle in radians, as a float, differs when the

@@ -12,8 +12,11 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
               "long double must be the 80-bit x87 extended format "
               "(64-bit significand, 15-bit exponent)");
 
+// Every floating expression is evaluated in x87 extended precision.
+using ext = long double;
+
 // pi rounded to 64 significant bits: significand C90FDAA22168C235.
-static constexpr long double pi = 3.141592653589793238462643383279502884L;
+static constexpr ext pi = 3.141592653589793238462643383279502884L;
 
 int main() {
     int v0 = 0, alfa = 0;
@@ -29,18 +32,20 @@ int main() {
     v0 = static_cast<int>(std::clamp<long long>(in0, INT_MIN, INT_MAX));
     alfa = static_cast<int>(std::clamp<long long>(in1, INT_MIN, INT_MAX));
 
-    // Each right-hand side is long double (an int operand converts exactly)
-    // and is rounded once to float by the cast.  cos and sin are the double
+    // Each right-hand side is evaluated in ext (an int operand converts
+    // exactly, a float is widened exactly by its cast) and rounded once to
+    // float by the outer cast.  cos and sin are the double
     // functions; their result widens exactly into the extended expression.
     alfaR = static_cast<float>(alfa * pi / 180);
     v0x = static_cast<float>(
-        static_cast<long double>(std::cos(static_cast<double>(alfaR))) * v0);
+        static_cast<ext>(std::cos(static_cast<double>(alfaR))) * v0);
     v0y = static_cast<float>(
-        static_cast<long double>(std::sin(static_cast<double>(alfaR))) * v0);
-    t = static_cast<float>(static_cast<long double>(v0y) / 10);
-    h = static_cast<float>(static_cast<long double>(v0y) * t -
-                           static_cast<long double>(t) * 5 * t);
-    s = static_cast<float>((static_cast<long double>(v0x) + v0x) * t);
+        static_cast<ext>(std::sin(static_cast<double>(alfaR))) * v0);
+    t = static_cast<float>(static_cast<ext>(v0y) / 10);
+    h = static_cast<float>(static_cast<ext>(v0y) * static_cast<ext>(t) -
+                           static_cast<ext>(t) * 5 * static_cast<ext>(t));
+    s = static_cast<float>((static_cast<ext>(v0x) + static_cast<ext>(v0x)) *
+                           static_cast<ext>(t));
 
     std::printf("Teleso hozene rychlosti %d m/s pod uhlem %d stupnu doleti\n",
                 v0, alfa);
