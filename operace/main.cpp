@@ -45,8 +45,8 @@ int main() {
     // then the quotient is ext, rounded once to float by the cast.
     vyslReal = static_cast<float>(static_cast<ext>(static_cast<float>(a)) /
                                   static_cast<ext>(static_cast<float>(b)));
-    // 0/0 is a NaN with its sign bit set, which printf writes "-nan"; fabs
-    // clears the sign of a NaN only.
+    // 0/0 is a NaN with its sign bit set, which printf writes "-nan"; a NaN
+    // is printed through fabs, which clears that sign.
     std::printf("%d/%d=%f\n", a, b,
                 static_cast<double>(std::isnan(vyslReal) ? std::fabs(vyslReal)
                                                          : vyslReal));

@@ -49,7 +49,8 @@ int main() {
 
     std::printf("Kvadraticka rovnice %dx^2+%dx+%d=0 ma koreny:\n", a, b, c);
     // 0/0 and sqrt of a negative number give a NaN with its sign bit set,
-    // which printf writes "-nan"; fabs clears the sign of a NaN only.
+    // which printf writes "-nan"; a NaN is printed through fabs, which
+    // clears that sign.
     std::printf("x1=%f\n",
                 static_cast<double>(std::isnan(x1) ? std::fabs(x1) : x1));
     std::printf("x2=%f\n",

@@ -34,8 +34,8 @@ int main() {
 
     // Each right-hand side is evaluated in ext (an int operand converts
     // exactly, a float is widened exactly by its cast) and rounded once to
-    // float by the outer cast.  cos and sin are the double
-    // functions; their result widens exactly into the extended expression.
+    // float by the outer cast.  cos and sin are the double functions; their
+    // result widens exactly into the extended expression.
     alfaR = static_cast<float>(alfa * pi / 180);
     v0x = static_cast<float>(
         static_cast<ext>(std::cos(static_cast<double>(alfaR))) * v0);
