@@ -93,10 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Operace, testing::ValuesIn(inputs),
                          runner::ByName());
 
 TEST(OperacePrompt, WrittenBeforeTheProgramWaitsForInput) {
-    runner::Options hold;
-    hold.holdInput = prompt.size();
-    runner::Result r = runner::run(operace, "7 2\n", hold);
-    EXPECT_TRUE(r.outputFirst) << runner::describe(operace, "7 2\n", r);
+    runner::Result r = runner::runAfterPrompt(operace, prompt, "7 2\n");
     EXPECT_EQ(r.out, prompt + "7+2=9\n7-2=5\n7*2=14\n7/2=3.500000\n");
 }
 

@@ -28,10 +28,7 @@ TEST(Rootdemo, IgnoresInputAndArguments) {
 // Standard input stays open and empty, like a terminal on which nothing
 // is typed: the whole output must come without any input.
 TEST(Rootdemo, NeverWaitsForInput) {
-    runner::Options hold;
-    hold.holdInput = expected.size();
-    runner::Result r = runner::run(rootdemo, "", hold);
-    EXPECT_TRUE(r.outputFirst) << runner::describe(rootdemo, "", r);
+    runner::Result r = runner::runAfterPrompt(rootdemo, expected, "");
     EXPECT_EQ(r.out, expected);
 }
 

@@ -94,12 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Rootsolve, testing::ValuesIn(inputs),
 // Without a line end the prompt would sit in the buffer while the program
 // waits; from a pipe it stands directly before the equation line.
 TEST(RootsolvePrompt, WrittenBeforeTheProgramWaitsForInput) {
-    runner::Options hold;
-    hold.holdInput = prompt.size();
-    runner::Result r = runner::run(rootsolve, "1 -3 2\n", hold);
-    EXPECT_TRUE(r.outputFirst) << runner::describe(rootsolve, "1 -3 2\n", r);
-    EXPECT_EQ(r.out.substr(0, prompt.size() + 20),
-              prompt + "Kvadraticka rovnice ");
+    runner::Result r = runner::runAfterPrompt(rootsolve, prompt, "1 -3 2\n");
+    EXPECT_EQ(r.out, output("1x^2+-3x+2", "2.000000", "1.000000"));
 }
 
 } // namespace

@@ -165,4 +165,14 @@ void expectRun(const std::string &program, const std::string &input,
     EXPECT_EQ(r.out, expected) << describe(program, input, r);
 }
 
+Result runAfterPrompt(const std::string &program, const std::string &prompt,
+                      const std::string &input) {
+    Options hold;
+    hold.holdInput = prompt.size();
+    Result r = run(program, input, hold);
+    EXPECT_TRUE(r.outputFirst) << describe(program, input, r);
+    EXPECT_EQ(r.out.substr(0, prompt.size()), prompt);
+    return r;
+}
+
 } // namespace runner

@@ -41,6 +41,11 @@ namespace runner {
 void expectRun(const std::string &program, const std::string &input,
                const std::string &expected, const Options &options = {});
 
+// Runs program with its input held back until the prompt has come, checks
+// that the prompt came before any input, and gives back the whole run.
+Result runAfterPrompt(const std::string &program, const std::string &prompt,
+                      const std::string &input);
+
 } // namespace runner
 
 namespace runner {

@@ -109,10 +109,7 @@ TEST(VrhInput, ClosedStandardInput) {
 }
 
 TEST(VrhPrompt, WrittenBeforeTheProgramWaitsForInput) {
-    runner::Options hold;
-    hold.holdInput = prompt.size();
-    runner::Result r = runner::run(vrh, "10 45\n", hold);
-    EXPECT_TRUE(r.outputFirst) << runner::describe(vrh, "10 45\n", r);
+    runner::Result r = runner::runAfterPrompt(vrh, prompt, "10 45\n");
     EXPECT_EQ(r.out, output("10", "45", "10.000000", "2.500000"));
 }
 
