@@ -210,27 +210,36 @@ TEST(Differential, VrhWhereDoubleDiffers) {
     }
 }
 
-TEST(Differential, Vrh) {
+// Samples for a program that reads two numbers: the boundaries crossed
+// with each other, then count draws from each pair of ranges.
+using Ranges = std::initializer_list<std::pair<Draw, Draw>>;
+
+std::vector<Sample> twoNumbers(const char *program,
+                               std::string (*expected)(int, int),
+                               Ranges ranges) {
     std::vector<Sample> samples;
-    auto add = [&](int v0, int alfa) {
-        samples.push_back({line({v0, alfa}), model::vrh(v0, alfa)});
+    auto add = [&](int x, int y) {
+        samples.push_back({line({x, y}), expected(x, y)});
     };
-    for (int v0 : boundaries)
-        for (int alfa : boundaries)
-            add(v0, alfa);
-    auto g = generator("vrh");
-    const std::pair<Draw, Draw> ranges[] = {
-        {uniform(-100, 100), uniform(-720, 720)},
-        {uniform(-5000, 5000), uniform(-5000, 5000)},
-        {uniform(INT_MIN, INT_MAX), uniform(INT_MIN, INT_MAX)},
-        {pattern, pattern},
-    };
-    for (auto &[speed, angle] : ranges)
+    for (int x : boundaries)
+        for (int y : boundaries)
+            add(x, y);
+    auto g = generator(program);
+    for (auto &[first, second] : ranges)
         for (unsigned long i = 0; i < count; ++i) {
-            int v0 = speed(g);
-            add(v0, angle(g));
+            int x = first(g);
+            add(x, second(g));
         }
-    compare(vrh_PATH, samples);
+    return samples;
+}
+
+TEST(Differential, Vrh) {
+    compare(vrh_PATH,
+            twoNumbers("vrh", model::vrh,
+                       {{uniform(-100, 100), uniform(-720, 720)},
+                        {uniform(-5000, 5000), uniform(-5000, 5000)},
+                        {uniform(INT_MIN, INT_MAX), uniform(INT_MIN, INT_MAX)},
+                        {pattern, pattern}}));
 }
 
 TEST(Differential, Rootsolve) {
@@ -260,22 +269,12 @@ TEST(Differential, Rootsolve) {
 }
 
 TEST(Differential, Operace) {
-    std::vector<Sample> samples;
-    auto add = [&](int a, int b) {
-        samples.push_back({line({a, b}), model::operace(a, b)});
-    };
-    for (int a : boundaries)
-        for (int b : boundaries)
-            add(a, b);
-    auto g = generator("operace");
-    const Draw ranges[] = {uniform(-100, 100), uniform(-5000, 5000),
-                           uniform(INT_MIN, INT_MAX), pattern};
-    for (auto &draw : ranges)
-        for (unsigned long i = 0; i < count; ++i) {
-            int a = draw(g);
-            add(a, draw(g));
-        }
-    compare(operace_PATH, samples);
+    compare(operace_PATH,
+            twoNumbers("operace", model::operace,
+                       {{uniform(-100, 100), uniform(-100, 100)},
+                        {uniform(-5000, 5000), uniform(-5000, 5000)},
+                        {uniform(INT_MIN, INT_MAX), uniform(INT_MIN, INT_MAX)},
+                        {pattern, pattern}}));
 }
 
 } // namespace
