@@ -1,0 +1,61 @@
+// Extended precision as the x87 unit holds it: a sign, a 15-bit biased
+// exponent and a 64-bit significand whose leading bit is explicit.  Every
+// operation rounds to nearest, ties to even, at 64 bits.  Conversions into
+// it are exact; the only way out is the one rounding to float.
+#pragma once
+
+#include <cstdint>
+
+// Fast-math lets the compiler reassociate, drop NaN and infinity handling
+// and flush subnormals: the printed digits would no longer be the model's.
+#if defined(__FAST_MATH__) ||                                                  \
+    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error                                                                         \
+    "built with -ffast-math or one of its parts; the programs need IEEE arithmetic"
+#endif
+
+namespace numbers {
+
+class ext {
+  public:
+    // Exact widening; implicit, so that ext * 180 or ext * v0 reads as the
+    // formula.  Other integer types are not accepted, to keep every operand
+    // visibly exact.
+    ext(int n);
+    ext(float x);
+    ext(double x);
+
+    // Storing into a named float: the one rounding, to nearest, ties to even.
+    explicit operator float() const;
+
+    // The x87 layout: bit 15 the sign, bits 0-14 the biased exponent; the
+    // significand with its integer bit.
+    static constexpr ext fromBits(std::uint16_t signExponent,
+                                  std::uint64_t significand) {
+        ext x;
+        x.se = signExponent;
+        x.sig = significand;
+        return x;
+    }
+    constexpr std::uint16_t signExponent() const {
+        return se;
+    }
+    constexpr std::uint64_t significand() const {
+        return sig;
+    }
+
+    friend ext operator+(ext x, ext y);
+    friend ext operator-(ext x, ext y);
+    friend ext operator*(ext x, ext y);
+    friend ext operator/(ext x, ext y);
+
+  private:
+    constexpr ext() = default;
+    std::uint16_t se = 0;
+    std::uint64_t sig = 0;
+};
+
+// pi rounded to 64 significant bits.
+inline constexpr ext pi = ext::fromBits(0x4000, 0xC90FDAA22168C235);
+
+} // namespace numbers
