@@ -17,6 +17,8 @@ TEST(Memcheck, IncompleteInput) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitized build does not run under valgrind";
 #endif
+    if (runner::emulated())
+        GTEST_SKIP() << "the programs run under an emulator";
     if (!haveValgrind())
         GTEST_SKIP() << "valgrind is not installed";
     runner::Options memcheck;

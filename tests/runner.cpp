@@ -54,7 +54,43 @@ bool drain(int fd, std::string &to) {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// The command that starts a program built for another processor or
+// system, as words; none for a native program.
+std::vector<std::string> emulator() {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char *c = PROGRAM_WRAPPER;; ++c) {
+        if (*c && *c != ' ') {
+            word += *c;
+            continue;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+        if (!*c)
+            return words;
+    }
+}
+
+// Windows text output ends each line with CR LF.  That translation, and
+// no other difference, is undone; a bare LF is marked so it cannot pass.
+std::string fromCrlf(const std::string &s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            continue;
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+            r += "<LF without CR>";
+        r += s[i];
+    }
+    return r;
+}
+
 } // namespace
+
+bool emulated() {
+    return !emulator().empty();
+}
 
 Result run(const std::string &program, const std::string &input,
            const Options &options) {
@@ -71,7 +107,8 @@ Result run(const std::string &program, const std::string &input,
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
 
-    std::vector<std::string> words = options.wrapper;
+    std::vector<std::string> words = emulator();
+    words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
     words.push_back(program);
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char *> argv;
@@ -141,6 +178,10 @@ Result run(const std::string &program, const std::string &input,
             fail("waitpid");
     r.status =
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    if (PROGRAM_CRLF) {
+        r.out = fromCrlf(r.out);
+        r.err = fromCrlf(r.err);
+    }
     return r;
 }
 

@@ -28,6 +28,10 @@ struct Result {
 Result run(const std::string &program, const std::string &input,
            const Options &options = {});
 
+// The programs under test run under an emulator (built for another
+// processor or system).
+bool emulated();
+
 // The command, the status and both outputs, escaped, for a failure message.
 std::string describe(const std::string &program, const std::string &input,
                      const Result &result);
