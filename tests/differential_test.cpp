@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr unsigned long defaultCount = 1500;
+// Under an emulator a run costs some 30 times more: fewer random cases.
+constexpr unsigned long defaultCount = 1500, emulatedCount = 100;
 
 unsigned long fromEnv(const char *name, unsigned long fallback) {
     const char *s = std::getenv(name);
@@ -31,7 +32,8 @@ unsigned long fromEnv(const char *name, unsigned long fallback) {
 }
 
 const unsigned long seed = fromEnv("DIFF_SEED", 20261222);
-const unsigned long count = fromEnv("DIFF_COUNT", defaultCount);
+const unsigned long count =
+    fromEnv("DIFF_COUNT", runner::emulated() ? emulatedCount : defaultCount);
 
 struct Sample {
     std::string input;
