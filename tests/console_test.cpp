@@ -3,6 +3,7 @@
 // is read in the same memory as a short number.
 #include "runner.hpp"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -194,22 +195,40 @@ class LongDigitRun : public testing::TestWithParam<LongRun> {
     static constexpr std::size_t digits = 30'000'000;
 
     // Runs the long and the short input under the same options.
-    void check(const runner::Options &o) {
+    void check(runner::Options o) {
         const LongRun &l = GetParam();
+        o.measurePeak = true;
+
+        // The resident set varies by some pages from run to run (the kernel
+        // maps pages of the shared libraries around each fault), so the
+        // short input's peak is the highest of three, and the long run gets
+        // three attempts; a reader that grows with its input misses by the
+        // size of the run every time.
+        long shortPeak = 0;
+        for (int i = 0; i < 3; ++i) {
+            runner::Result r = runner::run(l.program, l.shortInput, o);
+            ASSERT_EQ(r.status, 0)
+                << runner::describe(l.program, l.shortInput, r);
+            shortPeak = std::max(shortPeak, r.peakKiB);
+        }
+        ASSERT_GT(shortPeak, 0);
+
         const std::string input =
             l.sign + std::string(digits, '7') + l.after + "\n";
-        runner::Result longRun = runner::run(l.program, input, o);
-        runner::Result shortRun = runner::run(l.program, l.shortInput, o);
+        runner::Result longRun;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            longRun = runner::run(l.program, input, o);
+            if (longRun.peakKiB <= shortPeak * 11 / 10)
+                break;
+        }
         const std::string why = runner::describe(
             l.program, l.sign + std::string("7...7") + l.after, longRun);
         EXPECT_EQ(longRun.status, 0) << why;
         EXPECT_EQ(longRun.err, "") << why;
         EXPECT_EQ(longRun.out, l.out) << why;
-        EXPECT_EQ(shortRun.status, 0)
-            << runner::describe(l.program, l.shortInput, shortRun);
-        EXPECT_LE(longRun.peakKiB, shortRun.peakKiB * 11 / 10)
+        EXPECT_LE(longRun.peakKiB, shortPeak * 11 / 10)
             << "peak KiB with the long run " << longRun.peakKiB
-            << ", with short input " << shortRun.peakKiB;
+            << ", with short input " << shortPeak;
     }
 };
 

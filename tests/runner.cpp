@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ Result run(const std::string &program, const std::string &input,
     // A program that exits before reading all its input must not kill us.
     std::signal(SIGPIPE, SIG_IGN);
 
-    Pipe in, out, err, broken;
+    Pipe in, out, err, broken, peak;
     // Closed before the start, so that no write can reach the pipe.
     broken.closeEnd(0);
     const bool feedStdin = !options.closeStdin && options.stdinPath.empty();
@@ -89,6 +89,8 @@ Result run(const std::string &program, const std::string &input,
     else
         posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    if (options.measurePeak)
+        posix_spawn_file_actions_adddup2(&actions, peak.fd[1], 3);
 
     // We ignore SIGPIPE ourselves; the program gets it as a shell gives it.
     posix_spawnattr_t attributes;
@@ -101,7 +103,10 @@ Result run(const std::string &program, const std::string &input,
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     }
 
-    std::vector<std::string> words = options.wrapper;
+    std::vector<std::string> words;
+    if (options.measurePeak)
+        words.push_back(PEAK_PATH);
+    words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
     words.push_back(program);
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char *> argv;
@@ -122,6 +127,7 @@ Result run(const std::string &program, const std::string &input,
     out.closeEnd(1);
     err.closeEnd(1);
     broken.closeEnd(1);
+    peak.closeEnd(1);
     if (!readStdout)
         out.closeEnd(0);
     if (!feedStdin)
@@ -170,11 +176,15 @@ Result run(const std::string &program, const std::string &input,
     in.closeEnd(1);
 
     int wstatus;
-    rusage usage;
-    while (wait4(pid, &wstatus, 0, &usage) < 0)
+    while (waitpid(pid, &wstatus, 0) < 0)
         if (errno != EINTR)
-            fail("wait4");
-    r.peakKiB = usage.ru_maxrss;
+            fail("waitpid");
+    if (options.measurePeak) {
+        std::string figure;
+        while (drain(peak.fd[0], figure)) {
+        }
+        r.peakKiB = std::atol(figure.c_str());
+    }
     r.status =
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return r;

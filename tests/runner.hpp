@@ -24,6 +24,8 @@ struct Options {
     bool brokenStdout = false;
     // The program starts with SIGPIPE ignored, else with its default action.
     bool ignoreSigpipe = false;
+    // Run under tests/peak.cpp, which gives Result::peakKiB.
+    bool measurePeak = false;
     // Write no input until standard output holds this many bytes (or ten
     // seconds pass): shows that a prompt does not wait for input.
     std::size_t holdInput = 0;
@@ -34,7 +36,7 @@ struct Result {
     std::string err;
     int status = -1;          // exit status, or 128 + the signal that ended it
     bool outputFirst = false; // holdInput bytes came before any input
-    long peakKiB = 0;         // peak resident set, as wait4 reports it
+    long peakKiB = 0;         // peak resident set, if measurePeak
 };
 
 Result run(const std::string &program, const std::string &input,
