@@ -92,14 +92,10 @@ void readNumbers(int *const numbers[], std::size_t n) {
 }
 
 int finish(const char *program) {
-    // As gnulib's close_stdout: a write error may show only in the last
-    // flush or in the close (a full disk, a deferred error of the file
-    // system), or only in the stream's error flag.
+    // As gnulib's close_stdout: a write error may show only in the stream's
+    // error flag, or only when the rest is flushed and the file closed (a
+    // full disk, a deferred error of the file system); fclose does both.
     bool writeFailed = std::ferror(stdout) != 0;
-    if (std::fflush(stdout) != 0) {
-        writeFailed = true;
-        noteWriteError(errno);
-    }
     if (std::fclose(stdout) != 0) {
         writeFailed = true;
         noteWriteError(errno);
