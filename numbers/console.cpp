@@ -69,6 +69,8 @@ bool readNumber(int &to) {
     return c != EOF;
 }
 
+// Without a reason where only the stream's error flag tells of a write that
+// failed, and errno of that write is gone.
 void report(const char *program, const char *what, int error) {
     if (error != 0)
         std::fprintf(stderr, "%s: %s: %s\n", program, what,

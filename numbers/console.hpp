@@ -21,9 +21,9 @@ template <class... Int> void readNumbers(Int &...numbers) {
     readNumbers(to, sizeof...(numbers));
 }
 
-// Flushes and closes standard output, to be returned from main: 0, or 1
-// after one line on standard error for each stream that failed, the read
-// first ("program: what: reason").  Standard output is closed afterwards.
+// Flushes and closes standard output, so nothing may write to it afterwards,
+// and gives main's exit status: 0, or 1 after one line on standard error for
+// each stream that failed, the read first ("program: what: reason").
 int finish(const char *program);
 
 } // namespace numbers

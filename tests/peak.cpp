@@ -7,11 +7,10 @@
 // and posix_spawn replaces a copy of the test process, input and all.
 // Forked from this small process instead, the program's own peak shows.
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 int main(int argc, char **argv) {
     if (argc < 2 || fcntl(3, F_SETFD, FD_CLOEXEC) != 0) {
