@@ -87,6 +87,17 @@ const std::array inputs = {
     Case{"ClampedHigh", "1 -99999999999 0", "1x^2+-2147483648x+0",
          "-1073741824.000000", "-1073741824.000000"},
     Case{"ClampedLow", "-2147483649 1 0", "-2147483648x^2+1x+0", "nan", "-inf"},
+    // Each coefficient clamped both ways, just past its limit and far past.
+    Case{"JustPastEach", "2147483648 -2147483649 2147483648",
+         "2147483647x^2+-2147483648x+2147483647", "nan", "nan"},
+    Case{"JustPastEachReversed", "-2147483649 2147483648 -2147483649",
+         "-2147483648x^2+2147483647x+-2147483648", "-inf", "-inf"},
+    Case{"FarPastEach",
+         "99999999999999999999 -99999999999999999999 99999999999999999999",
+         "2147483647x^2+-2147483648x+2147483647", "nan", "nan"},
+    Case{"FarPastEachReversed",
+         "-99999999999999999999 99999999999999999999 -99999999999999999999",
+         "-2147483648x^2+2147483647x+-2147483648", "-inf", "-inf"},
 };
 INSTANTIATE_TEST_SUITE_P(Inputs, Rootsolve, testing::ValuesIn(inputs),
                          runner::ByName());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -97,17 +98,52 @@ Result run(const std::string &program, const std::string &input,
     // A program that exits before reading all its input must not kill us.
     std::signal(SIGPIPE, SIG_IGN);
 
-    Pipe in, out, err;
+    Pipe in, out, err, broken, peak;
+    // Closed before the start, so that no write can reach the pipe.
+    broken.closeEnd(0);
+    const bool feedStdin = !options.closeStdin && options.stdinPath.empty();
+    const bool readStdout = !options.closeStdout &&
+                            options.stdoutPath.empty() && !options.brokenStdout;
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.closeStdin)
         posix_spawn_file_actions_addclose(&actions, 0);
+    else if (!options.stdinPath.empty())
+        posix_spawn_file_actions_addopen(
+            &actions, 0, options.stdinPath.c_str(),
+            options.stdinWriteOnly ? O_WRONLY : O_RDONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    if (options.closeStdout)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else if (!options.stdoutPath.empty())
+        posix_spawn_file_actions_addopen(
+            &actions, 1, options.stdoutPath.c_str(), O_WRONLY, 0);
+    else if (options.brokenStdout)
+        posix_spawn_file_actions_adddup2(&actions, broken.fd[1], 1);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    if (options.measurePeak)
+        posix_spawn_file_actions_adddup2(&actions, peak.fd[1], 3);
 
-    std::vector<std::string> words = emulator();
+    // We ignore SIGPIPE ourselves; the program gets it as a shell gives it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (!options.ignoreSigpipe) {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+
+    std::vector<std::string> words;
+    if (options.measurePeak)
+        words.push_back(PEAK_PATH);
+    for (auto &w : emulator())
+        words.push_back(w);
     words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
     words.push_back(program);
     words.insert(words.end(), options.args.begin(), options.args.end());
@@ -117,9 +153,10 @@ Result run(const std::string &program, const std::string &input,
     argv.push_back(nullptr);
 
     pid_t pid;
-    int rc =
-        posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
+                          environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         errno = rc;
         fail(argv[0]);
@@ -127,7 +164,11 @@ Result run(const std::string &program, const std::string &input,
     in.closeEnd(0);
     out.closeEnd(1);
     err.closeEnd(1);
-    if (options.closeStdin)
+    broken.closeEnd(1);
+    peak.closeEnd(1);
+    if (!readStdout)
+        out.closeEnd(0);
+    if (!feedStdin)
         in.closeEnd(1);
     else
         fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
@@ -135,7 +176,7 @@ Result run(const std::string &program, const std::string &input,
     Result r;
     std::size_t written = 0;
     auto start = Clock::now();
-    bool outOpen = true, errOpen = true, killed = false;
+    bool outOpen = readStdout, errOpen = true, killed = false;
     bool released = options.holdInput == 0;
     while (outOpen || errOpen) {
         auto now = Clock::now();
@@ -176,6 +217,12 @@ Result run(const std::string &program, const std::string &input,
     while (waitpid(pid, &wstatus, 0) < 0)
         if (errno != EINTR)
             fail("waitpid");
+    if (options.measurePeak) {
+        std::string figure;
+        while (drain(peak.fd[0], figure)) {
+        }
+        r.peakKiB = std::atol(figure.c_str());
+    }
     r.status =
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     if (PROGRAM_CRLF) {

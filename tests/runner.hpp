@@ -13,6 +13,19 @@ struct Options {
     std::vector<std::string> args;    // command-line arguments
     std::vector<std::string> wrapper; // a command to run the program under
     bool closeStdin = false;          // start with standard input closed
+    // Standard input opened from this path instead of fed through a pipe
+    // ("/" opens and then fails to read), write-only if stdinWriteOnly.
+    std::string stdinPath;
+    bool stdinWriteOnly = false;
+    // Standard output to this path (such as /dev/full), closed, or a pipe
+    // whose reading end is closed; what the program writes is then lost.
+    std::string stdoutPath;
+    bool closeStdout = false;
+    bool brokenStdout = false;
+    // The program starts with SIGPIPE ignored, else with its default action.
+    bool ignoreSigpipe = false;
+    // Run under tests/peak.cpp, which gives Result::peakKiB.
+    bool measurePeak = false;
     // Write no input until standard output holds this many bytes (or ten
     // seconds pass): shows that a prompt does not wait for input.
     std::size_t holdInput = 0;
@@ -23,6 +36,7 @@ struct Result {
     std::string err;
     int status = -1;          // exit status, or 128 + the signal that ended it
     bool outputFirst = false; // holdInput bytes came before any input
+    long peakKiB = 0;         // peak resident set, if measurePeak
 };
 
 Result run(const std::string &program, const std::string &input,

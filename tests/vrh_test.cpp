@@ -91,6 +91,15 @@ const std::array policy = {
          "2147483647", "-2147483648", "312921043624787968.000000",
          "199981614401323008.000000"},
     Case{"BinaryBytes", "\x01\xff\x80", "0", "0", "0.000000", "0.000000"},
+    // The angle is clamped by the same bounds as the speed.
+    Case{"AngleJustAboveRange", "10 2147483648", "10", "2147483647",
+         "-6.785394", "4.336410"},
+    Case{"AngleJustBelowRange", "10 -2147483649", "10", "-2147483648",
+         "6.785394", "4.336410"},
+    Case{"FarBeyond64BitsReversed",
+         "-1000000000000000000000000 99999999999999999999", "-2147483648",
+         "2147483647", "-312921043624787968.000000",
+         "199981614401323008.000000"},
 };
 INSTANTIATE_TEST_SUITE_P(Policy, Vrh, testing::ValuesIn(policy),
                          runner::ByName());
@@ -101,11 +110,16 @@ TEST(VrhInput, ThousandsOfDigitsClampToTheLimit) {
                              "115292143588737024.000000"));
 }
 
+// Both lines as for empty input, then the failed read is reported.
 TEST(VrhInput, ClosedStandardInput) {
     runner::Options closed;
     closed.closeStdin = true;
-    runner::expectRun(vrh, "", output("0", "0", "0.000000", "0.000000"),
-                      closed);
+    runner::Result r = runner::run(vrh, "", closed);
+    EXPECT_EQ(r.status, 1) << runner::describe(vrh, "", r);
+    EXPECT_EQ(r.err, "vrh: chyba cteni standardniho vstupu: Bad file "
+                     "descriptor\n")
+        << runner::describe(vrh, "", r);
+    EXPECT_EQ(r.out, output("0", "0", "0.000000", "0.000000"));
 }
 
 TEST(VrhPrompt, WrittenBeforeTheProgramWaitsForInput) {
