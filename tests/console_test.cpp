@@ -242,6 +242,9 @@ TEST_P(LongDigitRun, ClampedUnderAnAddressSpaceLimit) {
                     "for its shadow memory, so the program cannot start "
                     "under a 20 MB address-space limit";
 #endif
+    if (runner::emulated())
+        GTEST_SKIP() << "an emulator needs more address space than the "
+                        "limit allows";
     runner::Options limited;
     limited.wrapper = {"sh", "-c", "ulimit -v 20000 && exec \"$0\""};
     check(limited);
