@@ -119,8 +119,8 @@ void shiftRightJam(u64 &hi, u64 &lo, int n) {
 }
 
 // The 128-bit product of two 64-bit integers.  Without __int128 (32-bit
-// x86), from 32-bit halves; EXT_PORTABLE_PRODUCT forces that path so that
-// it is tested on 64-bit builds too.
+// x86), from 32-bit halves; EXT_PORTABLE_PRODUCT forces that path, and the
+// portable division below, so that they are tested on 64-bit builds too.
 void multiply(u64 a, u64 b, u64 &hi, u64 &lo) {
 #if defined(__SIZEOF_INT128__) && !defined(EXT_PORTABLE_PRODUCT)
     __extension__ typedef unsigned __int128 u128; // quiet under -Wpedantic
@@ -135,6 +135,50 @@ void multiply(u64 a, u64 b, u64 &hi, u64 &lo) {
     u64 mid = (p00 >> 32) + static_cast<u32>(p01) + static_cast<u32>(p10);
     lo = (mid << 32) | static_cast<u32>(p00);
     hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+#endif
+}
+
+// floor(r * 2^64 / d) for r < d and d's top bit set, the remainder into
+// rem.  Where there is __int128 a 64-bit division is one instruction, and
+// the quotient comes as two 32-bit digits, each estimated from d's top
+// digit and corrected by the next (Knuth's algorithm D, exact for a
+// divisor of two digits).  Elsewhere a division would be a library call:
+// long division one bit a step, the partial remainder below d, doubled
+// with a 65th bit held in carry.
+u64 divide(u64 r, u64 d, u64 &rem) {
+#if defined(__SIZEOF_INT128__) && !defined(EXT_PORTABLE_PRODUCT)
+    constexpr u64 digit = u64{1} << 32;
+    u64 dh = d >> 32, dl = d & (digit - 1);
+    u64 q = 0;
+    for (int i = 0; i < 2; ++i) {
+        // The next digit of r:0 divided by d; r < d throughout.
+        u64 qd = r / dh;
+        u64 rd = r - qd * dh;
+        while (qd >= digit || qd * dl > rd << 32) {
+            --qd;
+            rd += dh;
+            if (rd >= digit) {
+                break;
+            }
+        }
+        r = (r << 32) - qd * d; // below d, so exact modulo 2^64
+        q = (q << 32) | qd;
+    }
+    rem = r;
+    return q;
+#else
+    u64 q = 0;
+    for (int i = 0; i < 64; ++i) {
+        bool carry = (r & intBit) != 0;
+        r <<= 1;
+        q <<= 1;
+        if (carry || r >= d) {
+            r -= d;
+            q |= 1;
+        }
+    }
+    rem = r;
+    return q;
 #endif
 }
 
@@ -385,9 +429,9 @@ ext operator/(ext x, ext y) {
         return zero(sign);
     }
     Unpacked a = unpack(x), b = unpack(y);
-    // Long division, one quotient bit a step: 64 bits, then a rounding bit,
-    // then the remainder as the sticky bit.  The partial remainder r stays
-    // below b.sig; doubled it may need a 65th bit, held in carry.
+    // The quotient's leading bit is 1, with r the remainder after it, then
+    // 64 more bits: 63 for the significand and a rounding bit, and the
+    // remainder as the sticky bit.
     int exp = a.exp - b.exp + bias;
     u64 r;
     if (a.sig >= b.sig) {
@@ -396,18 +440,7 @@ ext operator/(ext x, ext y) {
         r = a.sig + (a.sig - b.sig); // 2a - b, below b; computed mod 2^64
         --exp;
     }
-    u64 q = 1;
-    for (int i = 0; i < 64; ++i) {
-        bool carry = (r & intBit) != 0;
-        r <<= 1;
-        q <<= 1;
-        if (carry || r >= b.sig) {
-            r -= b.sig;
-            q |= 1;
-        }
-    }
-    // q now holds 65 bits, the first of them shifted out: the integer bit
-    // is known to be 1.
+    u64 q = divide(r, b.sig, r);
     u64 rest = ((q & 1) << 63) | (r != 0);
     u64 sig = intBit | (q >> 1);
     return roundPack(sign, exp, sig, rest);

@@ -44,9 +44,9 @@ using numbers::ext;
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
 
-// The sanitizers slow the arithmetic some twentyfold.
+// The sanitizers slow each case some twentyfold: a twentieth of the cases.
 #ifdef EXT_SANITIZED
-constexpr u64 defaultCount = 100000;
+constexpr u64 defaultCount = 200000;
 #else
 constexpr u64 defaultCount = 4000000;
 #endif
