@@ -399,7 +399,8 @@ void checkFloat(Tally &tally, Bits a) {
 
 // ---- Operands ----
 
-// Where rounding, the range or a special case lives; each in both signs.
+// Where rounding, the range, a zero, an infinity or a NaN shows; each in
+// both signs.
 const std::vector<Bits> boundaries = [] {
     const std::array<Bits, 35> magnitudes = {{
         {0x0000, 0},                  // zero
