@@ -29,7 +29,9 @@ class ext {
     explicit operator float() const;
 
     // The x87 layout: bit 15 the sign, bits 0-14 the biased exponent; the
-    // significand with its integer bit.
+    // significand with its integer bit.  The operations expect canonical
+    // encodings (the integer bit set exactly when the exponent is not 0),
+    // as they and the constructors produce them; see ext.cpp.
     static constexpr ext fromBits(std::uint16_t signExponent,
                                   std::uint64_t significand) {
         ext x;
