@@ -89,6 +89,9 @@ class Failures : public testing::TestWithParam<Failure> {};
 // The input is typical, so that only the stream makes the difference.
 TEST_P(Failures, ReportedOnStandardError) {
     const Failure &f = GetParam();
+    if (runner::windows() && f.setup != Setup::FullDevice &&
+        f.setup != Setup::ClosedOutput)
+        GTEST_SKIP() << "a POSIX stream failure, which Windows has not";
     runner::Result r = runner::run(f.program, "1 2 3\n", options(f.setup));
     const std::string why = runner::describe(f.program, "1 2 3\n", r);
     EXPECT_EQ(r.status, f.status) << why;

@@ -93,6 +93,10 @@ bool emulated() {
     return !emulator().empty();
 }
 
+bool windows() {
+    return PROGRAM_CRLF;
+}
+
 Result run(const std::string &program, const std::string &input,
            const Options &options) {
     // A program that exits before reading all its input must not kill us.

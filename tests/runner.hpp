@@ -46,6 +46,11 @@ Result run(const std::string &program, const std::string &input,
 // processor or system).
 bool emulated();
 
+// The programs under test are Windows programs (run under wine): a
+// directory, a closed descriptor or a pipe whose reader has gone is not
+// something their standard streams can be given.
+bool windows();
+
 // The command, the status and both outputs, escaped, for a failure message.
 std::string describe(const std::string &program, const std::string &input,
                      const Result &result);

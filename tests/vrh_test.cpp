@@ -112,6 +112,8 @@ TEST(VrhInput, ThousandsOfDigitsClampToTheLimit) {
 
 // Both lines as for empty input, then the failed read is reported.
 TEST(VrhInput, ClosedStandardInput) {
+    if (runner::windows())
+        GTEST_SKIP() << "a closed descriptor is not a Windows stream failure";
     runner::Options closed;
     closed.closeStdin = true;
     runner::Result r = runner::run(vrh, "", closed);
