@@ -165,17 +165,36 @@ TEST(Model, Fixed) {
         EXPECT_EQ(model::fixed(c.x), c.printed);
 }
 
-// Angles for which the angle in radians, as a float, differs when the
-// expression is evaluated in double (pi at 53 bits) rather than extended:
-// among all 2^32 angles only ±602268683, ±1204537366 and ±1367586143.  A
-// search over billions of random inputs found no other place where double
-// evaluation changes what vrh, rootsolve or operace print.
+// Inputs where evaluating one statement at another precision than 64 bits
+// stores another float, so the printed line differs.  Random draws almost
+// never meet them; each row was constructed from its condition.
+//
+// Narrower, double at 53 bits:
+// - alfaR: pi at 53 bits; among all 2^32 angles only ±602268683,
+//   ±1204537366 and ±1367586143.
+// - v0x, v0y: cos(alfaR)·v0 or sin(alfaR)·v0 rounded to 53 bits lands on a
+//   float tie and goes to the even neighbour, while 64 bits keep it off the
+//   tie.
+// - rootsolve's x1 and x2: the quotient lies within 2^-53 of a float tie,
+//   and the 53-bit and the 64-bit rounding of -b ± sqrt(d) put it on
+//   different sides.
+// Wider, 113 bits (long double on aarch64): v0x or v0y rounded to 64 bits
+// lands exactly on a float tie, the even neighbour; the exact product (at
+// most 85 bits) lies on the odd side of it.
+//
+// No other statement can differ in double.  t and operace's quotient are
+// one division of two floats (10 is one), rounded the same at 53 bits as
+// at 64, since 53 >= 2·24 + 2.  In h both products are exact in 53 bits
+// (48 and 51 bits), and so is their difference, t·(v0y - 5t), at most 52
+// bits since t is v0y/10 rounded.  s doubles v0x exactly, and its product
+// has 48 bits.  rootsolve's d is an integer rounded once to float.
 struct ExtendedOnly {
     int v0, alfa;
     const char *secondLine;
 };
 
 const ExtendedOnly extendedOnly[] = {
+    // alfaR, double.
     {10, 602268683,
      "do vzdalenosti -1.958739 metru a dosahne maximalni vysky 0.048427 "
      "metru.\n"},
@@ -194,6 +213,34 @@ const ExtendedOnly extendedOnly[] = {
     {1000, 1367586143,
      "do vzdalenosti 65066.234375 metru a dosahne maximalni vysky "
      "6015.821289 metru.\n"},
+    // v0x, double.
+    {13531907, 90,
+     "do vzdalenosti -1600820.375000 metru a dosahne maximalni vysky "
+     "9155625615360.000000 metru.\n"},
+    {572621325, 1,
+     "do vzdalenosti 1144337664573440.000000 metru a dosahne maximalni "
+     "vysky 4993621950464.000000 metru.\n"},
+    // v0y, double.
+    {28586951, 5,
+     "do vzdalenosti 14190766981120.000000 metru a dosahne maximalni vysky "
+     "310382788608.000000 metru.\n"},
+    {37707277, 1,
+     "do vzdalenosti 4962144747520.000000 metru a dosahne maximalni vysky "
+     "21653641216.000000 metru.\n"},
+    // v0x, 113 bits.
+    {7099775, 1992,
+     "do vzdalenosti 2050242772992.000000 metru a dosahne maximalni vysky "
+     "108948914176.000000 metru.\n"},
+    {-1444679297, 794,
+     "do vzdalenosti 110599462321127424.000000 metru a dosahne maximalni "
+     "vysky 96426431021580288.000000 metru.\n"},
+    // v0y, 113 bits.
+    {698388113, 1280,
+     "do vzdalenosti 31351657090514944.000000 metru a dosahne maximalni "
+     "vysky 2852761569853440.000000 metru.\n"},
+    {1379944947, 1575,
+     "do vzdalenosti -190424813951516672.000000 metru a dosahne maximalni "
+     "vysky 47606229257682944.000000 metru.\n"},
 };
 
 bool endsWith(const std::string &s, const std::string &end) {
@@ -201,7 +248,7 @@ bool endsWith(const std::string &s, const std::string &end) {
            s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-TEST(Differential, VrhWhereDoubleDiffers) {
+TEST(Differential, VrhWhereNarrowerOrWiderDiffers) {
     for (const auto &c : extendedOnly) {
         std::string in = line({c.v0, c.alfa});
         runner::Result r = runner::run(vrh_PATH, in);
@@ -209,6 +256,31 @@ TEST(Differential, VrhWhereDoubleDiffers) {
             << runner::describe(vrh_PATH, in, r);
         EXPECT_TRUE(endsWith(model::vrh(c.v0, c.alfa), c.secondLine))
             << "model: " << model::vrh(c.v0, c.alfa);
+    }
+}
+
+// rootsolve, double: the first two rows change x1, the others x2.  A
+// negative a, as in the last row, swaps the roles of x1 and x2.
+struct RootsolveExtendedOnly {
+    int a, b, c;
+    const char *roots; // the two result lines
+};
+
+const RootsolveExtendedOnly rootsolveExtendedOnly[] = {
+    {667, -3132, 3291, "x1=3.108257\nx2=1.587396\n"},
+    {197, -3642, -278, "x1=18.563330\nx2=-0.076019\n"},
+    {163, 4726, -483, "x1=0.101843\nx2=-29.095709\n"},
+    {-667, 3132, -3291, "x1=1.587396\nx2=3.108257\n"},
+};
+
+TEST(Differential, RootsolveWhereDoubleDiffers) {
+    for (const auto &c : rootsolveExtendedOnly) {
+        std::string in = line({c.a, c.b, c.c});
+        runner::Result r = runner::run(rootsolve_PATH, in);
+        EXPECT_TRUE(endsWith(r.out, c.roots))
+            << runner::describe(rootsolve_PATH, in, r);
+        EXPECT_TRUE(endsWith(model::rootsolve(c.a, c.b, c.c), c.roots))
+            << "model: " << model::rootsolve(c.a, c.b, c.c);
     }
 }
 
