@@ -97,8 +97,10 @@ bool windows() {
     return PROGRAM_CRLF;
 }
 
-Result run(const std::string &program, const std::string &input,
-           const Options &options) {
+namespace {
+
+Result runOnce(const std::string &program, const std::string &input,
+               const Options &options) {
     // A program that exits before reading all its input must not kill us.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -233,6 +235,20 @@ Result run(const std::string &program, const std::string &input,
         r.out = fromCrlf(r.out);
         r.err = fromCrlf(r.err);
     }
+    return r;
+}
+
+} // namespace
+
+Result run(const std::string &program, const std::string &input,
+           const Options &options) {
+    Result r = runOnce(program, input, options);
+    // Under load, wine now and then fails to start a program: status 1 and
+    // not a byte on either stream, which no run of these programs gives.
+    for (int again = 0; windows() && again < 3 && r.status != 0 &&
+                        r.out.empty() && r.err.empty();
+         ++again)
+        r = runOnce(program, input, options);
     return r;
 }
 
