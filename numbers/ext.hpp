@@ -6,10 +6,17 @@
 
 #include <cstdint>
 
-// Fast-math lets the compiler reassociate, drop NaN and infinity handling
-// and flush subnormals: the printed digits would no longer be the model's.
+// Fast-math and its parts let the compiler reassociate, divide by
+// multiplying with a reciprocal, and drop NaN, infinity and the sign of
+// zero: the printed digits would no longer be the model's.  GCC names each
+// part with a macro of its own and clears __GCC_IEC_559; Clang marks only
+// -ffast-math (also -Ofast, -ffp-model=fast) and -ffinite-math-only.
+// -fno-math-errno and -fno-trapping-math change no result and may stay.
 #if defined(__FAST_MATH__) ||                                                  \
-    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) ||                 \
+    defined(__NO_SIGNED_ZEROS__) || defined(__RECIPROCAL_MATH__) ||            \
+    defined(__ASSOCIATIVE_MATH__) ||                                           \
+    (defined(__GCC_IEC_559) && __GCC_IEC_559 == 0)
 #error                                                                         \
     "built with -ffast-math or one of its parts; the programs need IEEE arithmetic"
 #endif
