@@ -1,10 +1,5 @@
-# aarch64 Linux with Debian's cross compiler (g++-aarch64-linux-gnu); the programs
-# run under qemu-user with the cross C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/usr/aarch64-linux-gnu)
+# aarch64 Linux with Debian's g++-aarch64-linux-gnu, run under qemu-aarch64.
+set(cross_triple aarch64-linux-gnu)
+set(cross_processor aarch64)
+set(cross_qemu qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

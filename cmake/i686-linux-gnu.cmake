@@ -1,10 +1,5 @@
-# 32-bit x86 Linux with Debian's cross compiler (g++-i686-linux-gnu); the
-# programs run under qemu-i386 with the cross C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386;-L;/usr/i686-linux-gnu)
+# 32-bit x86 Linux with Debian's g++-i686-linux-gnu, run under qemu-i386.
+set(cross_triple i686-linux-gnu)
+set(cross_processor i686)
+set(cross_qemu qemu-i386)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

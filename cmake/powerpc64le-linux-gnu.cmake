@@ -1,10 +1,5 @@
-# powerpc64le Linux with Debian's cross compiler (g++-powerpc64le-linux-gnu); the programs
-# run under qemu-user with the cross C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR ppc64le)
-set(CMAKE_CXX_COMPILER powerpc64le-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/powerpc64le-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc64le;-L;/usr/powerpc64le-linux-gnu)
+# ppc64le Linux with Debian's g++-powerpc64le-linux-gnu, run under qemu-ppc64le.
+set(cross_triple powerpc64le-linux-gnu)
+set(cross_processor ppc64le)
+set(cross_qemu qemu-ppc64le)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

@@ -1,10 +1,5 @@
-# riscv64 Linux with Debian's cross compiler (g++-riscv64-linux-gnu); the programs
-# run under qemu-user with the cross C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR riscv64)
-set(CMAKE_CXX_COMPILER riscv64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/riscv64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-riscv64;-L;/usr/riscv64-linux-gnu)
+# riscv64 Linux with Debian's g++-riscv64-linux-gnu, run under qemu-riscv64.
+set(cross_triple riscv64-linux-gnu)
+set(cross_processor riscv64)
+set(cross_qemu qemu-riscv64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

@@ -1,10 +1,5 @@
-# s390x Linux with Debian's cross compiler (g++-s390x-linux-gnu); the programs
-# run under qemu-user with the cross C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x;-L;/usr/s390x-linux-gnu)
+# s390x Linux (big-endian) with Debian's g++-s390x-linux-gnu, run under qemu-s390x.
+set(cross_triple s390x-linux-gnu)
+set(cross_processor s390x)
+set(cross_qemu qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

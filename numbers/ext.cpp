@@ -271,6 +271,28 @@ ext add(ext x, ext y, bool signY) {
     return roundPack(a.sign, exp, hi, lo);
 }
 
+// The bits of an IEEE binary float or double, widened exactly.  A NaN
+// keeps its sign and payload and is quieted, as fld does.
+ext widen(u64 bits, int fracBits, int expBits) {
+    const int expMax = (1 << expBits) - 1, expBias = expMax >> 1;
+    bool sign = ((bits >> (fracBits + expBits)) & 1) != 0;
+    int e = static_cast<int>((bits >> fracBits) & static_cast<u64>(expMax));
+    u64 frac = bits & ((u64{1} << fracBits) - 1);
+    if (e == expMax)
+        return frac == 0 ? infinity(sign)
+                         : pack(sign, maxExp,
+                                intBit | quietBit | (frac << (63 - fracBits)));
+    if (e == 0) {
+        if (frac == 0)
+            return zero(sign);
+        // subnormal: frac * 2^(1 - expBias - fracBits)
+        int shift = std::countl_zero(frac);
+        return pack(sign, bias + 63 - (expBias - 1 + fracBits) - shift,
+                    frac << shift);
+    }
+    return pack(sign, e - expBias + bias, intBit | (frac << (63 - fracBits)));
+}
+
 } // namespace
 
 ext::ext(int n) {
@@ -286,47 +308,10 @@ ext::ext(int n) {
     *this = pack(sign, bias + 63 - shift, m << shift);
 }
 
-ext::ext(float x) {
-    u32 bits = std::bit_cast<u32>(x);
-    bool sign = (bits >> 31) != 0;
-    int e = static_cast<int>((bits >> 23) & 0xFF);
-    u64 frac = bits & 0x7FFFFF;
-    if (e == 0xFF) {
-        // A NaN keeps its sign and payload and is quieted, as fld does.
-        *this = frac == 0
-                    ? infinity(sign)
-                    : pack(sign, maxExp, intBit | quietBit | (frac << 40));
-    } else if (e == 0) {
-        if (frac == 0) {
-            *this = zero(sign);
-        } else { // subnormal: frac * 2^-149
-            int shift = std::countl_zero(frac);
-            *this = pack(sign, bias + 63 - 149 - shift, frac << shift);
-        }
-    } else {
-        *this = pack(sign, e - 127 + bias, intBit | (frac << 40));
-    }
+ext::ext(float x) : ext(widen(std::bit_cast<u32>(x), 23, 8)) {
 }
 
-ext::ext(double x) {
-    u64 bits = std::bit_cast<u64>(x);
-    bool sign = (bits >> 63) != 0;
-    int e = static_cast<int>((bits >> 52) & 0x7FF);
-    u64 frac = bits & 0xFFFFFFFFFFFFF;
-    if (e == 0x7FF) {
-        *this = frac == 0
-                    ? infinity(sign)
-                    : pack(sign, maxExp, intBit | quietBit | (frac << 11));
-    } else if (e == 0) {
-        if (frac == 0) {
-            *this = zero(sign);
-        } else { // subnormal: frac * 2^-1074
-            int shift = std::countl_zero(frac);
-            *this = pack(sign, bias + 63 - 1074 - shift, frac << shift);
-        }
-    } else {
-        *this = pack(sign, e - 1023 + bias, intBit | (frac << 11));
-    }
+ext::ext(double x) : ext(widen(std::bit_cast<u64>(x), 52, 11)) {
 }
 
 ext::operator float() const {
