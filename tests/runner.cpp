@@ -57,7 +57,7 @@ bool drain(int fd, std::string &to) {
 
 // The command that starts a program built for another processor or
 // system, as words; none for a native program.
-std::vector<std::string> emulator() {
+std::vector<std::string> splitWrapper() {
     std::vector<std::string> words;
     std::string word;
     for (const char *c = PROGRAM_WRAPPER;; ++c) {
@@ -73,6 +73,11 @@ std::vector<std::string> emulator() {
     }
 }
 
+const std::vector<std::string> &emulator() {
+    static const std::vector<std::string> words = splitWrapper();
+    return words;
+}
+
 // Windows text output ends each line with CR LF.  That translation, and
 // no other difference, is undone; a bare LF is marked so it cannot pass.
 std::string fromCrlf(const std::string &s) {
@@ -86,18 +91,6 @@ std::string fromCrlf(const std::string &s) {
     }
     return r;
 }
-
-} // namespace
-
-bool emulated() {
-    return !emulator().empty();
-}
-
-bool windows() {
-    return PROGRAM_CRLF;
-}
-
-namespace {
 
 Result runOnce(const std::string &program, const std::string &input,
                const Options &options) {
@@ -148,8 +141,7 @@ Result runOnce(const std::string &program, const std::string &input,
     std::vector<std::string> words;
     if (options.measurePeak)
         words.push_back(PEAK_PATH);
-    for (auto &w : emulator())
-        words.push_back(w);
+    words.insert(words.end(), emulator().begin(), emulator().end());
     words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
     words.push_back(program);
     words.insert(words.end(), options.args.begin(), options.args.end());
@@ -231,7 +223,7 @@ Result runOnce(const std::string &program, const std::string &input,
     }
     r.status =
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    if (PROGRAM_CRLF) {
+    if (windows()) {
         r.out = fromCrlf(r.out);
         r.err = fromCrlf(r.err);
     }
@@ -239,6 +231,14 @@ Result runOnce(const std::string &program, const std::string &input,
 }
 
 } // namespace
+
+bool emulated() {
+    return !emulator().empty();
+}
+
+bool windows() {
+    return PROGRAM_CRLF;
+}
 
 Result run(const std::string &program, const std::string &input,
            const Options &options) {
