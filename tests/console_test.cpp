@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -270,5 +275,206 @@ const std::array longRuns = {
 };
 INSTANTIATE_TEST_SUITE_P(Programs, LongDigitRun, testing::ValuesIn(longRuns),
                          runner::ByName());
+
+// A file in the temporary folder, removed with the object; fd stays open
+// for reading and writing.
+struct TempFile {
+    std::string path = testing::TempDir() + "console_test.XXXXXX";
+    int fd;
+    explicit TempFile(const std::string &content = "") {
+        fd = mkstemp(path.data());
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_EQ(write(fd, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        lseek(fd, 0, SEEK_SET);
+    }
+    ~TempFile() {
+        close(fd);
+        unlink(path.c_str());
+    }
+    // From the descriptor's offset to the end of the file.
+    std::string rest() const {
+        std::string r;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            r.append(buf, static_cast<std::size_t>(n));
+        return r;
+    }
+};
+
+// What a program leaves unread in a file given as standard input, as
+// "(operace; cat) < file" shows it: glibc sets the offset back to what the
+// program consumed when it exits.
+struct Rest {
+    const char *name;
+    const char *program;
+    const char *input;
+    const char *rest;
+};
+
+void PrintTo(const Rest &r, std::ostream *os) {
+    *os << r.name;
+}
+
+class UnreadRest : public testing::TestWithParam<Rest> {};
+
+TEST_P(UnreadRest, StaysInTheFile) {
+    if (runner::windows())
+        GTEST_SKIP() << "the Windows C library does not set the offset of "
+                        "standard input back to what was consumed";
+    const Rest &c = GetParam();
+    TempFile file(c.input);
+    runner::Options o;
+    o.stdinFd = file.fd;
+    runner::Result r = runner::run(c.program, "", o);
+    const std::string why = runner::describe(c.program, c.input, r);
+    EXPECT_EQ(r.status, 0) << why;
+    EXPECT_EQ(r.err, "") << why;
+    EXPECT_EQ(file.rest(), c.rest) << why;
+}
+
+const std::array rests = {
+    // The line end that ends the last number, and all after it.
+    Rest{"AfterTheLastNumber", operace_PATH, "7 2\n9\n", "\n9\n"},
+    // The character that ends a number stays, white space or not.
+    Rest{"EndedByALetter", operace_PATH, "7 2x 9\n", "x 9\n"},
+    Rest{"EndedByASign", rootsolve_PATH, "1 -3 2-7\n", "-7\n"},
+    // An item that is not a number ends the read and is left whole.
+    Rest{"NotANumber", operace_PATH, "7 x2 9\n", "x2 9\n"},
+    Rest{"NotANumberFirst", vrh_PATH, " \tdvacet 30\n", "dvacet 30\n"},
+    Rest{"NothingRead", rootdemo_PATH, "1 2 3\n", "1 2 3\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Programs, UnreadRest, testing::ValuesIn(rests),
+                         runner::ByName());
+
+// Write failures that only some of the writes see, or only the close, as
+// an NFS or FUSE file gives them: made to happen by strace's fault
+// injection into the system calls on the program's standard output.
+enum class Output {
+    File,       // a regular file
+    FullDevice, // /dev/full, whose every write fails with ENOSPC
+    Terminal,   // a pseudo-terminal, where stdio buffers by lines
+};
+
+struct Injection {
+    const char *name;
+    const char *program;
+    Output output;
+    const char *call;   // the system call that fails
+    const char *inject; // strace's -e inject= for it
+    const char *err;
+};
+
+void PrintTo(const Injection &i, std::ostream *os) {
+    *os << i.name;
+}
+
+// strace runs and may trace its child here: ptrace may be refused (a
+// container's seccomp filter), and strace may be missing.
+bool straceWorks() {
+    static const bool works =
+        std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return works;
+}
+
+class InjectedFailures : public testing::TestWithParam<Injection> {};
+
+TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
+    if (runner::windows() || runner::emulated())
+        GTEST_SKIP() << "strace injects into the system calls of a native "
+                        "Linux program";
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or may not trace here "
+                        "(bash .ci/deps installs it)";
+    const Injection &c = GetParam();
+
+    TempFile file;
+    int terminal = -1;
+    std::string path = file.path;
+    if (c.output == Output::FullDevice) {
+        path = "/dev/full";
+    } else if (c.output == Output::Terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        path = ptsname(terminal);
+    }
+
+    runner::Options o;
+    o.stdoutPath = path;
+    // strace's own output goes nowhere; -P takes the file's real path.
+    o.wrapper = {"strace",
+                 "-o",
+                 "/dev/null",
+                 "-P",
+                 path,
+                 "-e",
+                 std::string("trace=") + c.call,
+                 "-e",
+                 std::string("inject=") + c.call + ":" + c.inject};
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer stops the program with ptrace, which a traced program
+    // cannot.
+    o.wrapper.insert(o.wrapper.begin() + 1,
+                     {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+    runner::Result r = runner::run(c.program, "1 2 3\n", o);
+    if (terminal >= 0)
+        close(terminal);
+    const std::string why = runner::describe(c.program, "1 2 3\n", r);
+    EXPECT_EQ(r.status, 1) << why;
+    EXPECT_EQ(r.err, c.err) << why;
+}
+
+#define WRITE_ERROR(program, reason)                                           \
+    program ": chyba zapisu na standardni vystup: " reason "\n"
+
+const std::array injections = {
+    // The first write fails and the later ones succeed: only the stream's
+    // error flag and the errno of that write tell of it.
+    Injection{"VrhFirstWrite", vrh_PATH, Output::File, "write",
+              "error=EIO:when=1", WRITE_ERROR("vrh", "Input/output error")},
+    Injection{"RootsolveFirstWrite", rootsolve_PATH, Output::File, "write",
+              "error=EIO:when=1",
+              WRITE_ERROR("rootsolve", "Input/output error")},
+    Injection{"OperaceFirstWrite", operace_PATH, Output::File, "write",
+              "error=EIO:when=1", WRITE_ERROR("operace", "Input/output error")},
+    Injection{"RootdemoFirstWrite", rootdemo_PATH, Output::File, "write",
+              "error=EIO:when=1",
+              WRITE_ERROR("rootdemo", "Input/output error")},
+    // EIO, then ENOSPC from the device: the first reason is given.
+    Injection{"VrhThenFull", vrh_PATH, Output::FullDevice, "write",
+              "error=EIO:when=1", WRITE_ERROR("vrh", "Input/output error")},
+    Injection{"RootsolveThenFull", rootsolve_PATH, Output::FullDevice, "write",
+              "error=EIO:when=1",
+              WRITE_ERROR("rootsolve", "Input/output error")},
+    Injection{"OperaceThenFull", operace_PATH, Output::FullDevice, "write",
+              "error=EIO:when=1", WRITE_ERROR("operace", "Input/output error")},
+    // Every write succeeds and the close fails, as a file system that
+    // reports an error only there.
+    Injection{"VrhClose", vrh_PATH, Output::File, "close", "error=EIO",
+              WRITE_ERROR("vrh", "Input/output error")},
+    Injection{"RootsolveClose", rootsolve_PATH, Output::File, "close",
+              "error=EIO", WRITE_ERROR("rootsolve", "Input/output error")},
+    Injection{"OperaceClose", operace_PATH, Output::File, "close", "error=EIO",
+              WRITE_ERROR("operace", "Input/output error")},
+    Injection{"RootdemoClose", rootdemo_PATH, Output::File, "close",
+              "error=EIO", WRITE_ERROR("rootdemo", "Input/output error")},
+    // A terminal, where a line's write could come from any printf.
+    Injection{"VrhTerminalFirstWrite", vrh_PATH, Output::Terminal, "write",
+              "error=EIO:when=1", WRITE_ERROR("vrh", "Input/output error")},
+    Injection{"RootsolveTerminalFirstWrite", rootsolve_PATH, Output::Terminal,
+              "write", "error=EIO:when=1",
+              WRITE_ERROR("rootsolve", "Input/output error")},
+    Injection{"OperaceTerminalLaterWrites", operace_PATH, Output::Terminal,
+              "write", "error=EIO:when=2+",
+              WRITE_ERROR("operace", "Input/output error")},
+    Injection{"RootdemoTerminalFirstWrite", rootdemo_PATH, Output::Terminal,
+              "write", "error=EIO:when=1",
+              WRITE_ERROR("rootdemo", "Input/output error")},
+};
+INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailures,
+                         testing::ValuesIn(injections), runner::ByName());
 
 } // namespace

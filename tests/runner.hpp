@@ -17,6 +17,9 @@ struct Options {
     // ("/" opens and then fails to read), write-only if stdinWriteOnly.
     std::string stdinPath;
     bool stdinWriteOnly = false;
+    // Standard input this descriptor, which the test keeps: the program
+    // shares its offset, so the test can read what was left unread.
+    int stdinFd = -1;
     // Standard output to this path (such as /dev/full), closed, or a pipe
     // whose reading end is closed; what the program writes is then lost.
     std::string stdoutPath;
