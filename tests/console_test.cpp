@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, UnreadRest, testing::ValuesIn(rests),
 enum class Output {
     File,       // a regular file
     FullDevice, // /dev/full, whose every write fails with ENOSPC
-    Terminal,   // a pseudo-terminal, where stdio buffers by lines
+    Terminal,   // a pseudo-terminal, which stdio would buffer by lines
 };
 
 struct Injection {
@@ -380,9 +380,9 @@ bool straceWorks() {
 class InjectedFailures : public testing::TestWithParam<Injection> {};
 
 TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
-    if (runner::windows() || runner::emulated())
-        GTEST_SKIP() << "strace injects into the system calls of a native "
-                        "Linux program";
+    if (runner::windows())
+        GTEST_SKIP() << "strace injects into Linux system calls, and wine "
+                        "makes a Windows program's writes its own way";
     if (!straceWorks())
         GTEST_SKIP() << "strace is missing or may not trace here "
                         "(bash .ci/deps installs it)";
@@ -404,20 +404,17 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     runner::Options o;
     o.stdoutPath = path;
     // strace's own output goes nowhere; -P takes the file's real path.
-    o.wrapper = {"strace",
-                 "-o",
-                 "/dev/null",
-                 "-P",
-                 path,
-                 "-e",
-                 std::string("trace=") + c.call,
-                 "-e",
-                 std::string("inject=") + c.call + ":" + c.inject};
+    // Under an emulator it traces the emulator, whose system calls are the
+    // program's.
+    const std::string trace = std::string("trace=") + c.call;
+    const std::string inject = std::string("inject=") + c.call + ":" + c.inject;
+    o.tracer = {"strace", "-o",  "/dev/null", "-P",  path,
+                "-e",     trace, "-e",        inject};
 #if defined(__SANITIZE_ADDRESS__)
     // LeakSanitizer stops the program with ptrace, which a traced program
     // cannot.
-    o.wrapper.insert(o.wrapper.begin() + 1,
-                     {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+    o.tracer.insert(o.tracer.begin() + 1,
+                    {"-E", "ASAN_OPTIONS=detect_leaks=0"});
 #endif
     runner::Result r = runner::run(c.program, "1 2 3\n", o);
     if (terminal >= 0)
@@ -427,52 +424,46 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     EXPECT_EQ(r.err, c.err) << why;
 }
 
-#define WRITE_ERROR(program, reason)                                           \
-    program ": chyba zapisu na standardni vystup: " reason "\n"
+#define EIO_LINE(program)                                                      \
+    program ": chyba zapisu na standardni vystup: Input/output error\n"
 
 const std::array injections = {
     // The first write fails and the later ones succeed: only the stream's
     // error flag and the errno of that write tell of it.
     Injection{"VrhFirstWrite", vrh_PATH, Output::File, "write",
-              "error=EIO:when=1", WRITE_ERROR("vrh", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("vrh")},
     Injection{"RootsolveFirstWrite", rootsolve_PATH, Output::File, "write",
-              "error=EIO:when=1",
-              WRITE_ERROR("rootsolve", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("rootsolve")},
     Injection{"OperaceFirstWrite", operace_PATH, Output::File, "write",
-              "error=EIO:when=1", WRITE_ERROR("operace", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("operace")},
     Injection{"RootdemoFirstWrite", rootdemo_PATH, Output::File, "write",
-              "error=EIO:when=1",
-              WRITE_ERROR("rootdemo", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("rootdemo")},
     // EIO, then ENOSPC from the device: the first reason is given.
     Injection{"VrhThenFull", vrh_PATH, Output::FullDevice, "write",
-              "error=EIO:when=1", WRITE_ERROR("vrh", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("vrh")},
     Injection{"RootsolveThenFull", rootsolve_PATH, Output::FullDevice, "write",
-              "error=EIO:when=1",
-              WRITE_ERROR("rootsolve", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("rootsolve")},
     Injection{"OperaceThenFull", operace_PATH, Output::FullDevice, "write",
-              "error=EIO:when=1", WRITE_ERROR("operace", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("operace")},
     // Every write succeeds and the close fails, as a file system that
     // reports an error only there.
     Injection{"VrhClose", vrh_PATH, Output::File, "close", "error=EIO",
-              WRITE_ERROR("vrh", "Input/output error")},
+              EIO_LINE("vrh")},
     Injection{"RootsolveClose", rootsolve_PATH, Output::File, "close",
-              "error=EIO", WRITE_ERROR("rootsolve", "Input/output error")},
+              "error=EIO", EIO_LINE("rootsolve")},
     Injection{"OperaceClose", operace_PATH, Output::File, "close", "error=EIO",
-              WRITE_ERROR("operace", "Input/output error")},
+              EIO_LINE("operace")},
     Injection{"RootdemoClose", rootdemo_PATH, Output::File, "close",
-              "error=EIO", WRITE_ERROR("rootdemo", "Input/output error")},
+              "error=EIO", EIO_LINE("rootdemo")},
     // A terminal, where a line's write could come from any printf.
     Injection{"VrhTerminalFirstWrite", vrh_PATH, Output::Terminal, "write",
-              "error=EIO:when=1", WRITE_ERROR("vrh", "Input/output error")},
+              "error=EIO:when=1", EIO_LINE("vrh")},
     Injection{"RootsolveTerminalFirstWrite", rootsolve_PATH, Output::Terminal,
-              "write", "error=EIO:when=1",
-              WRITE_ERROR("rootsolve", "Input/output error")},
+              "write", "error=EIO:when=1", EIO_LINE("rootsolve")},
     Injection{"OperaceTerminalLaterWrites", operace_PATH, Output::Terminal,
-              "write", "error=EIO:when=2+",
-              WRITE_ERROR("operace", "Input/output error")},
+              "write", "error=EIO:when=2+", EIO_LINE("operace")},
     Injection{"RootdemoTerminalFirstWrite", rootdemo_PATH, Output::Terminal,
-              "write", "error=EIO:when=1",
-              WRITE_ERROR("rootdemo", "Input/output error")},
+              "write", "error=EIO:when=1", EIO_LINE("rootdemo")},
 };
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailures,
                          testing::ValuesIn(injections), runner::ByName());

@@ -144,6 +144,7 @@ Result runOnce(const std::string &program, const std::string &input,
     std::vector<std::string> words;
     if (options.measurePeak)
         words.push_back(PEAK_PATH);
+    words.insert(words.end(), options.tracer.begin(), options.tracer.end());
     words.insert(words.end(), emulator().begin(), emulator().end());
     words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
     words.push_back(program);

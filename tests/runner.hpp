@@ -12,7 +12,10 @@ namespace runner {
 struct Options {
     std::vector<std::string> args;    // command-line arguments
     std::vector<std::string> wrapper; // a command to run the program under
-    bool closeStdin = false;          // start with standard input closed
+    // A command to run the program under with its emulator, if any, such
+    // as strace, which sees the emulator make the program's system calls.
+    std::vector<std::string> tracer;
+    bool closeStdin = false; // start with standard input closed
     // Standard input opened from this path instead of fed through a pipe
     // ("/" opens and then fails to read), write-only if stdinWriteOnly.
     std::string stdinPath;
