@@ -320,8 +320,9 @@ class UnreadRest : public testing::TestWithParam<Rest> {};
 
 TEST_P(UnreadRest, StaysInTheFile) {
     if (runner::windows())
-        GTEST_SKIP() << "the Windows C library does not set the offset of "
-                        "standard input back to what was consumed";
+        GTEST_SKIP() << "the Windows C library (under wine at least) "
+                        "leaves the offset of standard input where its "
+                        "buffered read ended";
     const Rest &c = GetParam();
     TempFile file(c.input);
     runner::Options o;
