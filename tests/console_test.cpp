@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -359,15 +360,22 @@ enum class Output {
 
 struct Injection {
     const char *name;
-    const char *program;
     Output output;
     const char *call;   // the system call that fails
     const char *inject; // strace's -e inject= for it
-    const char *err;
+};
+
+struct Program {
+    const char *name;
+    const char *path;
 };
 
 void PrintTo(const Injection &i, std::ostream *os) {
     *os << i.name;
+}
+
+void PrintTo(const Program &p, std::ostream *os) {
+    *os << p.name;
 }
 
 // strace runs and may trace its child here: ptrace may be refused (a
@@ -378,7 +386,8 @@ bool straceWorks() {
     return works;
 }
 
-class InjectedFailures : public testing::TestWithParam<Injection> {};
+class InjectedFailures
+    : public testing::TestWithParam<std::tuple<Injection, Program>> {};
 
 TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     if (runner::windows())
@@ -387,14 +396,14 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     if (!straceWorks())
         GTEST_SKIP() << "strace is missing or may not trace here "
                         "(bash .ci/deps installs it)";
-    const Injection &c = GetParam();
+    const auto &[injection, program] = GetParam();
 
     TempFile file;
     int terminal = -1;
     std::string path = file.path;
-    if (c.output == Output::FullDevice) {
+    if (injection.output == Output::FullDevice) {
         path = "/dev/full";
-    } else if (c.output == Output::Terminal) {
+    } else if (injection.output == Output::Terminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(terminal, 0);
         ASSERT_EQ(grantpt(terminal), 0);
@@ -407,8 +416,9 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     // strace's own output goes nowhere; -P takes the file's real path.
     // Under an emulator it traces the emulator, whose system calls are the
     // program's.
-    const std::string trace = std::string("trace=") + c.call;
-    const std::string inject = std::string("inject=") + c.call + ":" + c.inject;
+    const std::string call = injection.call;
+    const std::string trace = "trace=" + call;
+    const std::string inject = "inject=" + call + ":" + injection.inject;
     o.tracer = {"strace", "-o",  "/dev/null", "-P",  path,
                 "-e",     trace, "-e",        inject};
 #if defined(__SANITIZE_ADDRESS__)
@@ -417,56 +427,56 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     o.tracer.insert(o.tracer.begin() + 1,
                     {"-E", "ASAN_OPTIONS=detect_leaks=0"});
 #endif
-    runner::Result r = runner::run(c.program, "1 2 3\n", o);
+    runner::Result r = runner::run(program.path, "1 2 3\n", o);
     if (terminal >= 0)
         close(terminal);
-    const std::string why = runner::describe(c.program, "1 2 3\n", r);
+    const std::string why = runner::describe(program.path, "1 2 3\n", r);
     EXPECT_EQ(r.status, 1) << why;
-    EXPECT_EQ(r.err, c.err) << why;
+    EXPECT_EQ(r.err, std::string(program.name) +
+                         ": chyba zapisu na standardni vystup: "
+                         "Input/output error\n")
+        << why;
 }
 
-#define EIO_LINE(program)                                                      \
-    program ": chyba zapisu na standardni vystup: Input/output error\n"
+const auto rowName = [](const auto &row) {
+    const auto &[injection, program] = row.param;
+    return std::string(injection.name) + "_" + program.name;
+};
 
 const std::array injections = {
     // The first write fails and the later ones succeed: only the stream's
     // error flag and the errno of that write tell of it.
-    Injection{"VrhFirstWrite", vrh_PATH, Output::File, "write",
-              "error=EIO:when=1", EIO_LINE("vrh")},
-    Injection{"RootsolveFirstWrite", rootsolve_PATH, Output::File, "write",
-              "error=EIO:when=1", EIO_LINE("rootsolve")},
-    Injection{"OperaceFirstWrite", operace_PATH, Output::File, "write",
-              "error=EIO:when=1", EIO_LINE("operace")},
-    Injection{"RootdemoFirstWrite", rootdemo_PATH, Output::File, "write",
-              "error=EIO:when=1", EIO_LINE("rootdemo")},
+    Injection{"FirstWrite", Output::File, "write", "error=EIO:when=1"},
     // EIO, then ENOSPC from the device: the first reason is given.
-    Injection{"VrhThenFull", vrh_PATH, Output::FullDevice, "write",
-              "error=EIO:when=1", EIO_LINE("vrh")},
-    Injection{"RootsolveThenFull", rootsolve_PATH, Output::FullDevice, "write",
-              "error=EIO:when=1", EIO_LINE("rootsolve")},
-    Injection{"OperaceThenFull", operace_PATH, Output::FullDevice, "write",
-              "error=EIO:when=1", EIO_LINE("operace")},
-    // Every write succeeds and the close fails, as a file system that
+    Injection{"FirstWriteThenFull", Output::FullDevice, "write",
+              "error=EIO:when=1"},
+    // Every write succeeds and the close fails, as with a file system that
     // reports an error only there.
-    Injection{"VrhClose", vrh_PATH, Output::File, "close", "error=EIO",
-              EIO_LINE("vrh")},
-    Injection{"RootsolveClose", rootsolve_PATH, Output::File, "close",
-              "error=EIO", EIO_LINE("rootsolve")},
-    Injection{"OperaceClose", operace_PATH, Output::File, "close", "error=EIO",
-              EIO_LINE("operace")},
-    Injection{"RootdemoClose", rootdemo_PATH, Output::File, "close",
-              "error=EIO", EIO_LINE("rootdemo")},
-    // A terminal, where a line's write could come from any printf.
-    Injection{"VrhTerminalFirstWrite", vrh_PATH, Output::Terminal, "write",
-              "error=EIO:when=1", EIO_LINE("vrh")},
-    Injection{"RootsolveTerminalFirstWrite", rootsolve_PATH, Output::Terminal,
-              "write", "error=EIO:when=1", EIO_LINE("rootsolve")},
-    Injection{"OperaceTerminalLaterWrites", operace_PATH, Output::Terminal,
-              "write", "error=EIO:when=2+", EIO_LINE("operace")},
-    Injection{"RootdemoTerminalFirstWrite", rootdemo_PATH, Output::Terminal,
-              "write", "error=EIO:when=1", EIO_LINE("rootdemo")},
+    Injection{"Close", Output::File, "close", "error=EIO"},
+    // A terminal, where stdio would write each line from its printf.
+    Injection{"TerminalFirstWrite", Output::Terminal, "write",
+              "error=EIO:when=1"},
 };
+const std::array readers = {
+    Program{"vrh", vrh_PATH},
+    Program{"rootsolve", rootsolve_PATH},
+    Program{"operace", operace_PATH},
+};
+const std::array programs = {readers[0], readers[1], readers[2],
+                             Program{"rootdemo", rootdemo_PATH}};
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailures,
-                         testing::ValuesIn(injections), runner::ByName());
+                         testing::Combine(testing::ValuesIn(injections),
+                                          testing::ValuesIn(programs)),
+                         rowName);
+
+// The prompt reaches the terminal and every write after it fails.
+const std::array afterPrompt = {
+    Injection{"TerminalAfterThePrompt", Output::Terminal, "write",
+              "error=EIO:when=2+"},
+};
+INSTANTIATE_TEST_SUITE_P(StraceAfterPrompt, InjectedFailures,
+                         testing::Combine(testing::ValuesIn(afterPrompt),
+                                          testing::ValuesIn(readers)),
+                         rowName);
 
 } // namespace
