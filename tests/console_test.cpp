@@ -1,12 +1,15 @@
 // What every program shares at the console: a read or a write that fails is
-// reported on standard error with status 1, and a digit run of any length
-// is read in the same memory as a short number.
+// reported on standard error with status 1, a digit run of any length is
+// read in the same memory as a short number, and what follows the numbers
+// stays unread.
 #include "runner.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -405,7 +408,8 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
         path = "/dev/full";
     } else if (injection.output == Output::Terminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(terminal, 0);
+        if (terminal < 0)
+            GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
         ASSERT_EQ(grantpt(terminal), 0);
         ASSERT_EQ(unlockpt(terminal), 0);
         path = ptsname(terminal);
