@@ -92,6 +92,13 @@ TEST_P(Failures, ReportedOnStandardError) {
     if (runner::windows() && f.setup != Setup::FullDevice &&
         f.setup != Setup::ClosedOutput)
         GTEST_SKIP() << "a POSIX stream failure, which Windows has not";
+    if (runner::node() &&
+        (f.setup == Setup::ClosedInput || f.setup == Setup::ClosedOutput))
+        GTEST_SKIP() << "node opens /dev/null on a closed standard stream "
+                        "before the program starts";
+    if (runner::node() && f.setup == Setup::BrokenPipeKill)
+        GTEST_SKIP() << "node ignores SIGPIPE, so the program gets the "
+                        "write's error instead of the signal";
     runner::Result r = runner::run(f.program, "1 2 3\n", options(f.setup));
     const std::string why = runner::describe(f.program, "1 2 3\n", r);
     EXPECT_EQ(r.status, f.status) << why;
