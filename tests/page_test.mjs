@@ -257,6 +257,7 @@ const browser = await puppeteer.launch({
   args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
 });
 const troubles = [];
+let violationsExpected = 0; // reported by Chromium on the console too
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 360, height: 780 });
@@ -264,6 +265,10 @@ try {
   page.on('console', (message) => {
     // Chromium asks for /favicon.ico of its own accord; the page has none.
     if (message.location().url?.endsWith('/favicon.ico')) return;
+    if (violationsExpected > 0 && message.text().includes('Content Security Policy')) {
+      violationsExpected--;
+      return;
+    }
     if (message.type() === 'error' || message.type() === 'warn')
       troubles.push(`console ${message.type()}: ${message.text()}`);
   });
@@ -274,7 +279,8 @@ try {
   });
   await page.evaluateOnNewDocument(() => {
     document.addEventListener('securitypolicyviolation', (event) => {
-      console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
+      if (!window.violationExpected)
+        console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
     });
     new MutationObserver((changes, observer) => {
       if (document.querySelector('.panel:not([hidden]) .transcript')?.textContent) {
@@ -292,6 +298,23 @@ try {
   check(listed.length === 4 && Object.keys(programs).every((p, i) => listed[i].startsWith(p)),
     'the first screen names the four programs', listed.join('\n'));
   await axe(page, 'the first screen');
+  // The policy is in force: an inline script is refused and reported.
+  violationsExpected = 1;
+  const refused = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        window.violationExpected = true;
+        document.addEventListener('securitypolicyviolation', (event) => {
+          window.violationExpected = false;
+          resolve(event.violatedDirective);
+        });
+        const script = document.createElement('script');
+        script.textContent = 'window.inlineRan = true';
+        document.head.append(script);
+        setTimeout(() => resolve(window.inlineRan ? 'it ran' : 'no report'), 5000);
+      }),
+  );
+  check(refused.startsWith('script-src'), 'the policy refuses an inline script', refused);
 
   for (const program of Object.keys(programs)) await testProgram(page, base, program);
 
