@@ -222,13 +222,20 @@ class LongDigitRun : public testing::TestWithParam<LongRun> {
             shortPeak = std::max(shortPeak, r.peakKiB);
         }
         ASSERT_GT(shortPeak, 0);
+        // Under node the peak is mostly node's own, and its heap grows by
+        // some megabytes (more with older versions) while the program reads
+        // tens of megabytes through it; a reader that keeps the run still
+        // needs its whole size more.
+        const long bound = runner::node()
+                               ? shortPeak + static_cast<long>(digits / 2048)
+                               : shortPeak * 11 / 10;
 
         const std::string input =
             l.sign + std::string(digits, '7') + l.after + "\n";
         runner::Result longRun;
         for (int attempt = 0; attempt < 3; ++attempt) {
             longRun = runner::run(l.program, input, o);
-            if (longRun.peakKiB <= shortPeak * 11 / 10)
+            if (longRun.peakKiB <= bound)
                 break;
         }
         const std::string why = runner::describe(
@@ -236,7 +243,7 @@ class LongDigitRun : public testing::TestWithParam<LongRun> {
         EXPECT_EQ(longRun.status, 0) << why;
         EXPECT_EQ(longRun.err, "") << why;
         EXPECT_EQ(longRun.out, l.out) << why;
-        EXPECT_LE(longRun.peakKiB, shortPeak * 11 / 10)
+        EXPECT_LE(longRun.peakKiB, bound)
             << "peak KiB with the long run " << longRun.peakKiB
             << ", with short input " << shortPeak;
     }
