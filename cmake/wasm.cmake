@@ -8,15 +8,9 @@
 #
 # and the page's own files are copied beside the second.
 
-# Emscripten's C library gives standard output a line buffer whatever it is
-# written to, where glibc buffers fully when it is not a terminal; see the
-# file.
-set(wasm_stdout ${CMAKE_CURRENT_LIST_DIR}/wasm-stdout.cpp)
-
 # node: the system's file system (its errors too: a directory, /dev/full),
 # the module compiled synchronously, and the exit status passed on.
 foreach(program IN LISTS PROGRAMS)
-  target_sources(${program} PRIVATE ${wasm_stdout})
   target_link_options(${program} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
     -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
 endforeach()
@@ -31,7 +25,7 @@ set(PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page CACHE PATH
 set(page_streams ${CMAKE_CURRENT_LIST_DIR}/wasm-page-streams.js)
 set(page_targets)
 foreach(program IN LISTS PROGRAMS)
-  add_executable(${program}_page ${program}/main.cpp ${wasm_stdout})
+  add_executable(${program}_page ${program}/main.cpp)
   target_link_libraries(${program}_page PRIVATE numbers)
   set_target_properties(${program}_page PROPERTIES OUTPUT_NAME ${program}
     RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR} LINK_DEPENDS ${page_streams})

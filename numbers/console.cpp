@@ -15,6 +15,14 @@ namespace {
 int readError = 0;
 int writeError = 0;
 
+// Standard output is fully buffered, on a terminal too: the programs flush
+// the prompt themselves and the rest goes out when finish closes the
+// stream.  So every write is made by a flush or the close, whose errno is
+// kept; a line-buffered terminal would write inside printf, whose failure
+// leaves only the stream's error flag.
+[[maybe_unused]] const int fullyBuffered =
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+
 void noteWriteError(int error) {
     if (writeError == 0)
         writeError = error;

@@ -21,6 +21,16 @@
     "built with -ffast-math or one of its parts; the programs need IEEE arithmetic"
 #endif
 
+// The model stores every named quantity as a float or a double, rounded
+// once.  Where the compiler keeps them in wider registers (the x87 unit:
+// 32-bit x86 without SSE2 arithmetic, or -mfpmath=387) a value is rounded
+// twice or not at all, as register allocation happens to decide.
+#if (defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0) ||              \
+    ((defined(__i386__) || defined(__x86_64__)) && !defined(__SSE2_MATH__))
+#error                                                                         \
+    "float and double evaluated in wider registers; on x86 the programs need -msse2 -mfpmath=sse"
+#endif
+
 namespace numbers {
 
 class ext {

@@ -1,12 +1,21 @@
 // What every program shares at the console: a read or a write that fails is
-// reported on standard error with status 1, and a digit run of any length
-// is read in the same memory as a short number.
+// reported on standard error with status 1, a digit run of any length is
+// read in the same memory as a short number, and what follows the numbers
+// stays unread.
 #include "runner.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -284,5 +293,217 @@ const std::array longRuns = {
 };
 INSTANTIATE_TEST_SUITE_P(Programs, LongDigitRun, testing::ValuesIn(longRuns),
                          runner::ByName());
+
+// A file in the temporary folder, removed with the object; fd stays open
+// for reading and writing.
+struct TempFile {
+    std::string path = testing::TempDir() + "console_test.XXXXXX";
+    int fd;
+    explicit TempFile(const std::string &content = "") {
+        fd = mkstemp(path.data());
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_EQ(write(fd, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        lseek(fd, 0, SEEK_SET);
+    }
+    ~TempFile() {
+        close(fd);
+        unlink(path.c_str());
+    }
+    // From the descriptor's offset to the end of the file.
+    std::string rest() const {
+        std::string r;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            r.append(buf, static_cast<std::size_t>(n));
+        return r;
+    }
+};
+
+// What a program leaves unread in a file given as standard input, as
+// "(operace; cat) < file" shows it: glibc sets the offset back to what the
+// program consumed when it exits.
+struct Rest {
+    const char *name;
+    const char *program;
+    const char *input;
+    const char *rest;
+};
+
+void PrintTo(const Rest &r, std::ostream *os) {
+    *os << r.name;
+}
+
+class UnreadRest : public testing::TestWithParam<Rest> {};
+
+TEST_P(UnreadRest, StaysInTheFile) {
+    if (runner::windows())
+        GTEST_SKIP() << "the Windows C library (under wine at least) "
+                        "leaves the offset of standard input where its "
+                        "buffered read ended";
+    const Rest &c = GetParam();
+    if (runner::node() && std::string(c.rest) != c.input)
+        GTEST_SKIP() << "node has no call that sets a descriptor's offset, so "
+                        "the C library's seek back to what it consumed "
+                        "cannot reach the file";
+    TempFile file(c.input);
+    runner::Options o;
+    o.stdinFd = file.fd;
+    runner::Result r = runner::run(c.program, "", o);
+    const std::string why = runner::describe(c.program, c.input, r);
+    EXPECT_EQ(r.status, 0) << why;
+    EXPECT_EQ(r.err, "") << why;
+    EXPECT_EQ(file.rest(), c.rest) << why;
+}
+
+const std::array rests = {
+    // The line end that ends the last number, and all after it.
+    Rest{"AfterTheLastNumber", operace_PATH, "7 2\n9\n", "\n9\n"},
+    // The character that ends a number stays, white space or not.
+    Rest{"EndedByALetter", operace_PATH, "7 2x 9\n", "x 9\n"},
+    Rest{"EndedByASign", rootsolve_PATH, "1 -3 2-7\n", "-7\n"},
+    // An item that is not a number ends the read and is left whole.
+    Rest{"NotANumber", operace_PATH, "7 x2 9\n", "x2 9\n"},
+    Rest{"NotANumberFirst", vrh_PATH, " \tdvacet 30\n", "dvacet 30\n"},
+    Rest{"NothingRead", rootdemo_PATH, "1 2 3\n", "1 2 3\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Programs, UnreadRest, testing::ValuesIn(rests),
+                         runner::ByName());
+
+// Write failures that only some of the writes see, or only the close, as
+// an NFS or FUSE file gives them: made to happen by strace's fault
+// injection into the system calls on the program's standard output.
+enum class Output {
+    File,       // a regular file
+    FullDevice, // /dev/full, whose every write fails with ENOSPC
+    Terminal,   // a pseudo-terminal, which stdio would buffer by lines
+};
+
+struct Injection {
+    const char *name;
+    Output output;
+    const char *call;   // the system call that fails
+    const char *inject; // strace's -e inject= for it
+};
+
+struct Program {
+    const char *name;
+    const char *path;
+};
+
+void PrintTo(const Injection &i, std::ostream *os) {
+    *os << i.name;
+}
+
+void PrintTo(const Program &p, std::ostream *os) {
+    *os << p.name;
+}
+
+// strace runs and may trace its child here: ptrace may be refused (a
+// container's seccomp filter), and strace may be missing.
+bool straceWorks() {
+    static const bool works =
+        std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return works;
+}
+
+class InjectedFailures
+    : public testing::TestWithParam<std::tuple<Injection, Program>> {};
+
+TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
+    if (runner::windows())
+        GTEST_SKIP() << "strace injects into Linux system calls, and wine "
+                        "makes a Windows program's writes its own way";
+    if (!straceWorks())
+        GTEST_SKIP() << "strace is missing or may not trace here "
+                        "(bash .ci/deps installs it)";
+    const auto &[injection, program] = GetParam();
+    if (runner::node() && injection.call == std::string("close"))
+        GTEST_SKIP() << "emscripten's C library leaves descriptor 1 open when "
+                        "the program closes standard output; the runtime "
+                        "closes it after the program has ended";
+
+    TempFile file;
+    int terminal = -1;
+    std::string path = file.path;
+    if (injection.output == Output::FullDevice) {
+        path = "/dev/full";
+    } else if (injection.output == Output::Terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0)
+            GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        path = ptsname(terminal);
+    }
+
+    runner::Options o;
+    o.stdoutPath = path;
+    // strace's own output goes nowhere; -P takes the file's real path.
+    // Under an emulator it traces the emulator, whose system calls are the
+    // program's.
+    const std::string call = injection.call;
+    const std::string trace = "trace=" + call;
+    const std::string inject = "inject=" + call + ":" + injection.inject;
+    o.tracer = {"strace", "-o",  "/dev/null", "-P",  path,
+                "-e",     trace, "-e",        inject};
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer stops the program with ptrace, which a traced program
+    // cannot.
+    o.tracer.insert(o.tracer.begin() + 1,
+                    {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+    runner::Result r = runner::run(program.path, "1 2 3\n", o);
+    if (terminal >= 0)
+        close(terminal);
+    const std::string why = runner::describe(program.path, "1 2 3\n", r);
+    EXPECT_EQ(r.status, 1) << why;
+    // The C library's words for EIO: glibc's, or emscripten's (musl's).
+    const char *eio = runner::node() ? "I/O error" : "Input/output error";
+    EXPECT_EQ(r.err, std::string(program.name) +
+                         ": chyba zapisu na standardni vystup: " + eio + "\n")
+        << why;
+}
+
+const auto rowName = [](const auto &row) {
+    const auto &[injection, program] = row.param;
+    return std::string(injection.name) + "_" + program.name;
+};
+
+const std::array injections = {
+    // The first write fails and the later ones succeed: only the stream's
+    // error flag and the errno of that write tell of it.
+    Injection{"FirstWrite", Output::File, "write", "error=EIO:when=1"},
+    // EIO, then ENOSPC from the device: the first reason is given.
+    Injection{"FirstWriteThenFull", Output::FullDevice, "write",
+              "error=EIO:when=1"},
+    // Every write succeeds and the close fails, as with a file system that
+    // reports an error only there.
+    Injection{"Close", Output::File, "close", "error=EIO"},
+    // A terminal, where stdio would write each line from its printf.
+    Injection{"TerminalFirstWrite", Output::Terminal, "write",
+              "error=EIO:when=1"},
+};
+const std::array readers = {
+    Program{"vrh", vrh_PATH},
+    Program{"rootsolve", rootsolve_PATH},
+    Program{"operace", operace_PATH},
+};
+const std::array programs = {readers[0], readers[1], readers[2],
+                             Program{"rootdemo", rootdemo_PATH}};
+INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailures,
+                         testing::Combine(testing::ValuesIn(injections),
+                                          testing::ValuesIn(programs)),
+                         rowName);
+
+// The prompt reaches the terminal and every write after it fails.
+const std::array afterPrompt = {
+    Injection{"TerminalAfterThePrompt", Output::Terminal, "write",
+              "error=EIO:when=2+"},
+};
+INSTANTIATE_TEST_SUITE_P(StraceAfterPrompt, InjectedFailures,
+                         testing::Combine(testing::ValuesIn(afterPrompt),
+                                          testing::ValuesIn(readers)),
+                         rowName);
 
 } // namespace

@@ -100,6 +100,12 @@ const std::array inputs = {
          "-2147483648+2147483647=-1\n-2147483648-2147483647=1\n"
          "-2147483648*2147483647=-2147483648\n"
          "-2147483648/2147483647=-1.000000\n"},
+    // Past 2^64: a magnitude that wrapped there would come back small (1
+    // and 0 here) and slip through a clamp made after the digits.
+    Case{"PastTwoToThe64", "18446744073709551617 -18446744073709551616",
+         "2147483647+-2147483648=-1\n2147483647--2147483648=-1\n"
+         "2147483647*-2147483648=-2147483648\n"
+         "2147483647/-2147483648=-1.000000\n"},
     // Leading zeros do not count towards the range.
     Case{"LeadingZeros",
          "-000000000000000000000002147483648 0000000000000000000000007",

@@ -100,7 +100,8 @@ Result runOnce(const std::string &program, const std::string &input,
     Pipe in, out, err, broken, peak;
     // Closed before the start, so that no write can reach the pipe.
     broken.closeEnd(0);
-    const bool feedStdin = !options.closeStdin && options.stdinPath.empty();
+    const bool feedStdin =
+        !options.closeStdin && options.stdinPath.empty() && options.stdinFd < 0;
     const bool readStdout = !options.closeStdout &&
                             options.stdoutPath.empty() && !options.brokenStdout;
 
@@ -112,6 +113,8 @@ Result runOnce(const std::string &program, const std::string &input,
         posix_spawn_file_actions_addopen(
             &actions, 0, options.stdinPath.c_str(),
             options.stdinWriteOnly ? O_WRONLY : O_RDONLY, 0);
+    else if (options.stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdinFd, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
     if (options.closeStdout)
@@ -141,6 +144,7 @@ Result runOnce(const std::string &program, const std::string &input,
     std::vector<std::string> words;
     if (options.measurePeak)
         words.push_back(PEAK_PATH);
+    words.insert(words.end(), options.tracer.begin(), options.tracer.end());
     words.insert(words.end(), emulator().begin(), emulator().end());
     words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
     words.push_back(program);

@@ -12,11 +12,17 @@ namespace runner {
 struct Options {
     std::vector<std::string> args;    // command-line arguments
     std::vector<std::string> wrapper; // a command to run the program under
-    bool closeStdin = false;          // start with standard input closed
+    // A command to run the program under with its emulator, if any, such
+    // as strace, which sees the emulator make the program's system calls.
+    std::vector<std::string> tracer;
+    bool closeStdin = false; // start with standard input closed
     // Standard input opened from this path instead of fed through a pipe
     // ("/" opens and then fails to read), write-only if stdinWriteOnly.
     std::string stdinPath;
     bool stdinWriteOnly = false;
+    // Standard input this descriptor, which the test keeps: the program
+    // shares its offset, so the test can read what was left unread.
+    int stdinFd = -1;
     // Standard output to this path (such as /dev/full), closed, or a pipe
     // whose reading end is closed; what the program writes is then lost.
     std::string stdoutPath;

@@ -1,0 +1,54 @@
+# Read by cpack before it makes any package (CPACK_PROJECT_CONFIG_FILE).
+# A package's bytes must follow from the source alone: where the caller has
+# not set SOURCE_DATE_EPOCH, it is the time of the source's last commit, or,
+# outside Git, of the newest file of the source tree.  The DEB generator
+# takes every time stamp from it; zip.cmake gives the zip the same time.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  return()
+endif()
+set(source ${CPACK_PROJECT_SOURCE_DIR})
+set(epoch)
+
+# Only the source's own repository counts, not one that a release tarball
+# happens to be unpacked in.
+execute_process(COMMAND git -C ${source} rev-parse --show-toplevel
+                RESULT_VARIABLE failed OUTPUT_VARIABLE top ERROR_QUIET
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT failed)
+  file(REAL_PATH ${source} source_path)
+  file(REAL_PATH ${top} top_path)
+  if(top_path STREQUAL source_path)
+    execute_process(COMMAND git -C ${source} log -1 --format=%ct
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE epoch ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed) # a repository without a commit
+      set(epoch)
+    endif()
+  endif()
+endif()
+
+if(NOT epoch MATCHES "^[0-9]+$")
+  # Build folders inside the source tree are not source.
+  file(GLOB entries LIST_DIRECTORIES true ${source}/*)
+  set(files)
+  foreach(entry IN LISTS entries)
+    get_filename_component(name ${entry} NAME)
+    if(IS_DIRECTORY ${entry})
+      if(NOT name MATCHES "^(build|out)$"
+         AND NOT EXISTS ${entry}/CMakeCache.txt)
+        file(GLOB_RECURSE more ${entry}/*)
+        list(APPEND files ${more})
+      endif()
+    else()
+      list(APPEND files ${entry})
+    endif()
+  endforeach()
+  set(epoch 0)
+  foreach(file IN LISTS files)
+    file(TIMESTAMP ${file} time "%s" UTC)
+    if(time GREATER epoch)
+      set(epoch ${time})
+    endif()
+  endforeach()
+endif()
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
