@@ -316,6 +316,14 @@ try {
   );
   check(refused.startsWith('script-src'), 'the policy refuses an inline script', refused);
 
+  // From the keyboard: the first Tab reaches the first program's link,
+  // Enter opens its panel with the input line focused.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await waitOutput(page, 'vrh');
+  const focused = await page.evaluate(() => document.activeElement.id);
+  check(focused === 'vrh-vstup', 'a link opens its program, the input line focused', focused);
+
   for (const program of Object.keys(programs)) await testProgram(page, base, program);
 
   const own = ['index.html', 'style.css', 'ulohy.js'].map(size);
