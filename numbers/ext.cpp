@@ -21,6 +21,16 @@ namespace {
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
 
+// Emscripten's libc++ (3.1.6) has no std::bit_cast; its Clang has the
+// builtin that std::bit_cast is made of.
+#if defined(__cpp_lib_bit_cast)
+using std::bit_cast;
+#else
+template <class To, class From> constexpr To bit_cast(const From &from) {
+    return __builtin_bit_cast(To, from);
+}
+#endif
+
 constexpr int bias = 16383;
 constexpr int maxExp = 0x7FFF; // infinity and NaN
 constexpr u64 intBit = u64{1} << 63;
@@ -308,10 +318,10 @@ ext::ext(int n) {
     *this = pack(sign, bias + 63 - shift, m << shift);
 }
 
-ext::ext(float x) : ext(widen(std::bit_cast<u32>(x), 23, 8)) {
+ext::ext(float x) : ext(widen(bit_cast<u32>(x), 23, 8)) {
 }
 
-ext::ext(double x) : ext(widen(std::bit_cast<u64>(x), 52, 11)) {
+ext::ext(double x) : ext(widen(bit_cast<u64>(x), 52, 11)) {
 }
 
 ext::operator float() const {
@@ -319,14 +329,14 @@ ext::operator float() const {
     u32 signBit = sign ? 0x80000000u : 0;
     if (isNaN(*this)) {
         // Quiet, with the sign and the top of the payload, as fstp stores.
-        return std::bit_cast<float>(signBit | 0x7FC00000u |
-                                    static_cast<u32>((sig >> 40) & 0x3FFFFF));
+        return bit_cast<float>(signBit | 0x7FC00000u |
+                               static_cast<u32>((sig >> 40) & 0x3FFFFF));
     }
     if (isInf(*this)) {
-        return std::bit_cast<float>(signBit | 0x7F800000u);
+        return bit_cast<float>(signBit | 0x7F800000u);
     }
     if (isZero(*this)) {
-        return std::bit_cast<float>(signBit);
+        return bit_cast<float>(signBit);
     }
     Unpacked a = unpack(*this);
     int e = a.exp - bias + 127; // float's biased exponent
@@ -359,7 +369,7 @@ ext::operator float() const {
     if (bits >= 0x7F800000u) {
         bits = 0x7F800000u; // overflow to infinity
     }
-    return std::bit_cast<float>(signBit | static_cast<u32>(bits));
+    return bit_cast<float>(signBit | static_cast<u32>(bits));
 }
 
 ext operator+(ext x, ext y) {

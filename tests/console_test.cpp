@@ -101,6 +101,13 @@ TEST_P(Failures, ReportedOnStandardError) {
     if (runner::windows() && f.setup != Setup::FullDevice &&
         f.setup != Setup::ClosedOutput)
         GTEST_SKIP() << "a POSIX stream failure, which Windows has not";
+    if (runner::node() &&
+        (f.setup == Setup::ClosedInput || f.setup == Setup::ClosedOutput))
+        GTEST_SKIP() << "node opens /dev/null on a closed standard stream "
+                        "before the program starts";
+    if (runner::node() && f.setup == Setup::BrokenPipeKill)
+        GTEST_SKIP() << "node ignores SIGPIPE, so the program gets the "
+                        "write's error instead of the signal";
     runner::Result r = runner::run(f.program, "1 2 3\n", options(f.setup));
     const std::string why = runner::describe(f.program, "1 2 3\n", r);
     EXPECT_EQ(r.status, f.status) << why;
@@ -224,13 +231,20 @@ class LongDigitRun : public testing::TestWithParam<LongRun> {
             shortPeak = std::max(shortPeak, r.peakKiB);
         }
         ASSERT_GT(shortPeak, 0);
+        // Under node the peak is mostly node's own, and its heap grows by
+        // some megabytes (more with older versions) while the program reads
+        // tens of megabytes through it; a reader that keeps the run still
+        // needs its whole size more.
+        const long bound = runner::node()
+                               ? shortPeak + static_cast<long>(digits / 2048)
+                               : shortPeak * 11 / 10;
 
         const std::string input =
             l.sign + std::string(digits, '7') + l.after + "\n";
         runner::Result longRun;
         for (int attempt = 0; attempt < 3; ++attempt) {
             longRun = runner::run(l.program, input, o);
-            if (longRun.peakKiB <= shortPeak * 11 / 10)
+            if (longRun.peakKiB <= bound)
                 break;
         }
         const std::string why = runner::describe(
@@ -238,7 +252,7 @@ class LongDigitRun : public testing::TestWithParam<LongRun> {
         EXPECT_EQ(longRun.status, 0) << why;
         EXPECT_EQ(longRun.err, "") << why;
         EXPECT_EQ(longRun.out, l.out) << why;
-        EXPECT_LE(longRun.peakKiB, shortPeak * 11 / 10)
+        EXPECT_LE(longRun.peakKiB, bound)
             << "peak KiB with the long run " << longRun.peakKiB
             << ", with short input " << shortPeak;
     }
@@ -328,6 +342,10 @@ TEST_P(UnreadRest, StaysInTheFile) {
                         "leaves the offset of standard input where its "
                         "buffered read ended";
     const Rest &c = GetParam();
+    if (runner::node() && std::string(c.rest) != c.input)
+        GTEST_SKIP() << "node has no call that sets a descriptor's offset, so "
+                        "the C library's seek back to what it consumed "
+                        "cannot reach the file";
     TempFile file(c.input);
     runner::Options o;
     o.stdinFd = file.fd;
@@ -400,6 +418,10 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
         GTEST_SKIP() << "strace is missing or may not trace here "
                         "(bash .ci/deps installs it)";
     const auto &[injection, program] = GetParam();
+    if (runner::node() && injection.call == std::string("close"))
+        GTEST_SKIP() << "emscripten's C library leaves descriptor 1 open when "
+                        "the program closes standard output; the runtime "
+                        "closes it after the program has ended";
 
     TempFile file;
     int terminal = -1;
@@ -436,9 +458,10 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
         close(terminal);
     const std::string why = runner::describe(program.path, "1 2 3\n", r);
     EXPECT_EQ(r.status, 1) << why;
+    // The C library's words for EIO: glibc's, or emscripten's (musl's).
+    const char *eio = runner::node() ? "I/O error" : "Input/output error";
     EXPECT_EQ(r.err, std::string(program.name) +
-                         ": chyba zapisu na standardni vystup: "
-                         "Input/output error\n")
+                         ": chyba zapisu na standardni vystup: " + eio + "\n")
         << why;
 }
 

@@ -244,6 +244,10 @@ bool windows() {
     return PROGRAM_CRLF;
 }
 
+bool node() {
+    return PROGRAM_NODE;
+}
+
 Result run(const std::string &program, const std::string &input,
            const Options &options) {
     Result r = runOnce(program, input, options);

@@ -57,6 +57,11 @@ bool emulated();
 // something their standard streams can be given.
 bool windows();
 
+// The programs under test are WebAssembly run by node, which opens
+// /dev/null on a closed descriptor 0, 1 or 2 before the program starts and
+// ignores SIGPIPE for it.
+bool node();
+
 // The command, the status and both outputs, escaped, for a failure message.
 std::string describe(const std::string &program, const std::string &input,
                      const Result &result);

@@ -114,6 +114,9 @@ TEST(VrhInput, ThousandsOfDigitsClampToTheLimit) {
 TEST(VrhInput, ClosedStandardInput) {
     if (runner::windows())
         GTEST_SKIP() << "a closed descriptor is not a Windows stream failure";
+    if (runner::node())
+        GTEST_SKIP() << "node opens /dev/null on a closed standard stream "
+                        "before the program starts";
     runner::Options closed;
     closed.closeStdin = true;
     runner::Result r = runner::run(vrh, "", closed);

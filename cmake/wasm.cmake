@@ -1,0 +1,48 @@
+# The WebAssembly build, included by the top CMakeLists.txt under
+# emscripten.  Each program is linked twice from the same objects:
+#
+#   <program>.js, .wasm        run by node, with the system's files and
+#                              streams, as the tests start them
+#   page/<program>.js, .wasm   a module for the web page, whose standard
+#                              streams are the page's terminal panel
+#
+# and the page's own files are copied beside the second.
+
+# node: the system's file system (its errors too: a directory, /dev/full),
+# the module compiled synchronously, and the exit status passed on.
+foreach(program IN LISTS PROGRAMS)
+  target_link_options(${program} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
+    -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
+endforeach()
+
+# The page: each program an ES module that the page instantiates for each
+# run, whose main waits for input (Asyncify) and gives its status back when
+# called asynchronously; no file system, no eval, so that the page runs
+# under a strict Content-Security-Policy.  The folder holds all that
+# index.html loads, to be copied as it is to any static web host.
+set(PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page CACHE PATH
+    "Where the web page and its programs are written")
+set(page_streams ${CMAKE_CURRENT_LIST_DIR}/wasm-page-streams.js)
+set(page_targets)
+foreach(program IN LISTS PROGRAMS)
+  add_executable(${program}_page ${program}/main.cpp)
+  target_link_libraries(${program}_page PRIVATE numbers)
+  set_target_properties(${program}_page PROPERTIES OUTPUT_NAME ${program}
+    RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR} LINK_DEPENDS ${page_streams})
+  target_link_options(${program}_page PRIVATE -Os -sENVIRONMENT=web
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sINVOKE_RUN=0 -sFILESYSTEM=0
+    -sDYNAMIC_EXECUTION=0 -sASYNCIFY=1
+    "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
+    "-sEXPORTED_RUNTIME_METHODS=['ccall']" --js-library ${page_streams})
+  list(APPEND page_targets ${program}_page)
+endforeach()
+
+set(page_files)
+foreach(file index.html style.css ulohy.js)
+  add_custom_command(OUTPUT ${PAGE_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file}
+            ${PAGE_DIR}/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
+  list(APPEND page_files ${PAGE_DIR}/${file})
+endforeach()
+add_custom_target(page ALL DEPENDS ${page_files} ${page_targets})
