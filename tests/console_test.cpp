@@ -272,7 +272,7 @@ TEST_P(LongDigitRun, ClampedUnderAnAddressSpaceLimit) {
         GTEST_SKIP() << "an emulator needs more address space than the "
                         "limit allows";
     runner::Options limited;
-    limited.wrapper = {"sh", "-c", "ulimit -v 20000 && exec \"$0\""};
+    limited.wrapper = {"sh", "-c", "ulimit -v 20000 && exec \"$0\" \"$@\""};
     check(limited);
 }
 
@@ -445,13 +445,13 @@ TEST_P(InjectedFailures, ReportedWithTheFirstReason) {
     const std::string call = injection.call;
     const std::string trace = "trace=" + call;
     const std::string inject = "inject=" + call + ":" + injection.inject;
-    o.tracer = {"strace", "-o",  "/dev/null", "-P",  path,
-                "-e",     trace, "-e",        inject};
+    o.wrapper = {"strace", "-o",  "/dev/null", "-P",  path,
+                 "-e",     trace, "-e",        inject};
 #if defined(__SANITIZE_ADDRESS__)
     // LeakSanitizer stops the program with ptrace, which a traced program
     // cannot.
-    o.tracer.insert(o.tracer.begin() + 1,
-                    {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+    o.wrapper.insert(o.wrapper.begin() + 1,
+                     {"-E", "ASAN_OPTIONS=detect_leaks=0"});
 #endif
     runner::Result r = runner::run(program.path, "1 2 3\n", o);
     if (terminal >= 0)

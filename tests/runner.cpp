@@ -144,9 +144,8 @@ Result runOnce(const std::string &program, const std::string &input,
     std::vector<std::string> words;
     if (options.measurePeak)
         words.push_back(PEAK_PATH);
-    words.insert(words.end(), options.tracer.begin(), options.tracer.end());
-    words.insert(words.end(), emulator().begin(), emulator().end());
     words.insert(words.end(), options.wrapper.begin(), options.wrapper.end());
+    words.insert(words.end(), emulator().begin(), emulator().end());
     words.push_back(program);
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char *> argv;

@@ -10,11 +10,10 @@
 namespace runner {
 
 struct Options {
-    std::vector<std::string> args;    // command-line arguments
-    std::vector<std::string> wrapper; // a command to run the program under
-    // A command to run the program under with its emulator, if any, such
-    // as strace, which sees the emulator make the program's system calls.
-    std::vector<std::string> tracer;
+    std::vector<std::string> args; // command-line arguments
+    // A command to run the program under, before its emulator if it has
+    // one: strace then sees the emulator make the program's system calls.
+    std::vector<std::string> wrapper;
     bool closeStdin = false; // start with standard input closed
     // Standard input opened from this path instead of fed through a pipe
     // ("/" opens and then fails to read), write-only if stdinWriteOnly.
