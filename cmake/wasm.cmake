@@ -1,5 +1,5 @@
 # The WebAssembly build, included by the top CMakeLists.txt under
-# emscripten.  Each program is linked twice from the same objects:
+# emscripten.  Each program is built twice, with the same numbers library:
 #
 #   <program>.js, .wasm        run by node, with the system's files and
 #                              streams, as the tests start them
