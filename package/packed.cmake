@@ -1,4 +1,5 @@
 # Run by cpack on the packages it has made (CPACK_POST_BUILD_SCRIPTS).
+include(${CMAKE_CURRENT_LIST_DIR}/zip.cmake)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
     # The members of the ar archive have the modes that the builder's umask
@@ -19,27 +20,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   elseif(package MATCHES "\\.zip$")
     # CPack's zip takes each file's owner and times from the staging
     # folder, the change time too, which nothing can set; so the zip is made
-    # again from that folder (see staging.cmake) with Info-ZIP: members in
-    # byte order, no owners and no times but the modification time (-X),
-    # and the DOS times in UTC.  The members sit in one folder, named as
-    # the package.
-    find_program(ZIP_PROGRAM zip)
-    if(NOT ZIP_PROGRAM)
-      message(WARNING "${package} depends on the build's time and user: "
-                      "install zip to make it from the source alone")
-      continue()
-    endif()
+    # again from that folder (see staging.cmake), as zip.cmake makes it.
     if(DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY
        AND NOT CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
       message(FATAL_ERROR "packed.cmake expects the members in one folder")
     endif()
-    get_filename_component(folder ${CPACK_TEMPORARY_DIRECTORY} NAME)
-    get_filename_component(staging ${CPACK_TEMPORARY_DIRECTORY} DIRECTORY)
-    file(REMOVE ${package})
-    execute_process(
-      COMMAND sh -c [[find "$1" | LC_ALL=C sort | TZ=UTC0 "$2" -X -q -@ "$3"]]
-              sh ${folder} ${ZIP_PROGRAM} ${package}
-      WORKING_DIRECTORY ${staging}
-      COMMAND_ERROR_IS_FATAL ANY)
+    reproducible_zip(${CPACK_TEMPORARY_DIRECTORY} ${package})
   endif()
 endforeach()

@@ -37,6 +37,8 @@ if(NOT epoch MATCHES "^[0-9]+$")
       if(NOT name MATCHES "^(build|out)$"
          AND NOT EXISTS ${entry}/CMakeCache.txt)
         file(GLOB_RECURSE more ${entry}/*)
+        # Nor what npm installs for the page's test (web/node_modules).
+        list(FILTER more EXCLUDE REGEX "/node_modules/")
         list(APPEND files ${more})
       endif()
     else()
