@@ -3,9 +3,11 @@
 # library's function that a protected frame calls when its guard was
 # overwritten.  Every program is built with -fstack-protector-all:
 # rootdemo has no array, so -fstack-protector-strong would leave it
-# without a single protected frame, and then without the import.  32-bit
-# x86 calls it through __stack_chk_fail_local, a helper linked into the
-# program, so the import is the same there.
+# without a single protected frame, and then without the import.  Every
+# Linux target here imports it from glibc: 32-bit x86 through
+# __stack_chk_fail_local, a helper linked into the program, and aarch64,
+# armhf and riscv64 beside __stack_chk_guard, the guard's value, which the
+# dynamic loader holds (the others keep it in thread-local storage).
 find_program(READELF readelf REQUIRED)
 execute_process(COMMAND ${READELF} --dyn-syms -W ${PROGRAM}
                 OUTPUT_VARIABLE table COMMAND_ERROR_IS_FATAL ANY)
