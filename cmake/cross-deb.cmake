@@ -16,6 +16,7 @@ function(cross_deb_settings)
     set(architecture arm64)
   elseif(processor MATCHES "^arm")
     include(CheckCXXSourceCompiles)
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY) # the macro, no link
     check_cxx_source_compiles("#ifndef __ARM_PCS_VFP\n#error soft-float\n#endif
 int main() {}" ARM_HARD_FLOAT_ABI)
     if(ARM_HARD_FLOAT_ABI)
