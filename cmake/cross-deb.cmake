@@ -1,18 +1,40 @@
 # The Debian package of a cross build (the Linux targets in this folder):
 # the target's architecture, and the C library dependency its programs need.
 function(cross_deb_settings)
-  # Debian's name for each processor of the toolchain files; "arm" is
-  # arm-linux-gnueabihf, the hard-float ABI.
-  set(architectures i686=i386 aarch64=arm64 arm=armhf riscv64=riscv64
-      s390x=s390x ppc64le=ppc64el)
+  # Debian's name for the processor, in the spelling of the toolchain files
+  # or of the GNU triples.  32-bit ARM is armhf only with the hard-float
+  # ABI.  The package settings never stop a build: for a processor not
+  # named here the package is labelled as cpack decides (dpkg's own
+  # architecture) unless CPACK_DEBIAN_PACKAGE_ARCHITECTURE is given.
+  set(processor ${CMAKE_SYSTEM_PROCESSOR})
   set(architecture)
-  foreach(pair IN LISTS architectures)
-    if(pair MATCHES "^${CMAKE_SYSTEM_PROCESSOR}=(.+)$")
-      set(architecture ${CMAKE_MATCH_1})
+  if(processor MATCHES "^(x86_64|amd64|AMD64)$")
+    set(architecture amd64)
+  elseif(processor MATCHES "^(i[3-6]86|x86)$")
+    set(architecture i386)
+  elseif(processor MATCHES "^(aarch64|arm64)$")
+    set(architecture arm64)
+  elseif(processor MATCHES "^arm")
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY) # the macro, no link
+    check_cxx_source_compiles("#ifndef __ARM_PCS_VFP\n#error soft-float\n#endif
+int main() {}" ARM_HARD_FLOAT_ABI)
+    if(ARM_HARD_FLOAT_ABI)
+      set(architecture armhf)
     endif()
-  endforeach()
-  if(NOT architecture)
-    message(FATAL_ERROR "No Debian architecture for ${CMAKE_SYSTEM_PROCESSOR}")
+  elseif(processor MATCHES "^(s390x|riscv64)$")
+    set(architecture ${processor})
+  elseif(processor MATCHES "^(ppc64le|powerpc64le|ppc64el)$")
+    set(architecture ppc64el)
+  endif()
+  if(DEFINED CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    # the user's choice
+  elseif(architecture)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture} PARENT_SCOPE)
+  else()
+    message(WARNING "No Debian architecture known for processor "
+      "${processor}: the package gets dpkg's own, unless "
+      "CPACK_DEBIAN_PACKAGE_ARCHITECTURE names the target's")
   endif()
 
   # dpkg knows the target's C library only as the cross compiler's copy
@@ -30,7 +52,9 @@ function(cross_deb_settings)
                   OUTPUT_VARIABLE libc OUTPUT_STRIP_TRAILING_WHITESPACE
                   COMMAND_ERROR_IS_FATAL ANY)
   if(NOT IS_ABSOLUTE ${libc})
-    message(FATAL_ERROR "The cross compiler finds no libc.so.6")
+    message(WARNING "The cross compiler finds no libc.so.6: the package's "
+                    "dependency on it is left to dpkg-shlibdeps alone.")
+    return()
   endif()
   get_filename_component(dir ${libc} DIRECTORY)
   file(GLOB libraries ${dir}/libc.so.6 ${dir}/libm.so.6 ${dir}/ld*.so.*)
@@ -51,7 +75,6 @@ function(cross_deb_settings)
   endforeach()
   file(WRITE ${root}/DEBIAN/symbols ${symbols})
 
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture} PARENT_SCOPE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${root}/lib PARENT_SCOPE)
 endfunction()
 cross_deb_settings()
