@@ -45,4 +45,17 @@ foreach(file index.html style.css ulohy.js)
     DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
   list(APPEND page_files ${PAGE_DIR}/${file})
 endforeach()
+# The guide in Czech, docs/navod.md, as a page of the folder.
+find_program(CMARK cmark)
+if(NOT CMARK)
+  message(FATAL_ERROR "The guide's page needs cmark (Debian: cmark); "
+                      "bash .ci/deps web installs it.")
+endif()
+add_custom_command(OUTPUT ${PAGE_DIR}/navod.html
+  COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK}
+          -DINPUT=${PROJECT_SOURCE_DIR}/docs/navod.md
+          -DOUTPUT=${PAGE_DIR}/navod.html -P ${CMAKE_CURRENT_LIST_DIR}/navod.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/navod.md ${CMAKE_CURRENT_LIST_DIR}/navod.cmake)
+list(APPEND page_files ${PAGE_DIR}/navod.html)
+
 add_custom_target(page ALL DEPENDS ${page_files} ${page_targets})

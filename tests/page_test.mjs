@@ -316,8 +316,10 @@ try {
   );
   check(refused.startsWith('script-src'), 'the policy refuses an inline script', refused);
 
-  // From the keyboard: the first Tab reaches the first program's link,
-  // Enter opens its panel with the input line focused.
+  // From the keyboard: the first Tab reaches the guide's link in the
+  // header, the second the first program's link; Enter opens its panel
+  // with the input line focused.
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   await waitOutput(page, 'vrh');
