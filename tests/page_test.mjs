@@ -18,6 +18,7 @@
 //   driver   WebKitWebDriver, for webkit (run it under xvfb-run)
 //   cmake    writes the service worker of a rebuilt folder
 //   version  what the page's footer says after "ulohy"
+//   cases    runs only the cases whose name this pattern finds
 import { spawnSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -31,7 +32,7 @@ import { serve, strictPolicy } from './page_server.mjs';
 
 const { values: arg } = parseArgs({
   options: Object.fromEntries(
-    ['engine', 'page', 'native', 'out', 'browser', 'driver', 'cmake', 'version'].map((name) => [
+    ['engine', 'page', 'native', 'out', 'browser', 'driver', 'cmake', 'version', 'cases'].map((name) => [
       name,
       { type: 'string' },
     ]),
@@ -374,8 +375,8 @@ async function offline({ s, base, main, engine }) {
 const cases = [
   {
     name: 'the first screen',
-    // Chromium reports the refused inline script itself.
-    allow: [/^console error: .*inline script/],
+    // The browsers report the refused inline script themselves.
+    allow: [/^(console error|page error): .*an? inline script|^policy violation: script-src(-elem)? inline$/],
     async run({ s, base }) {
       await load(s, `${base}/index.html`);
       const listed = await s.evaluate(() =>
@@ -384,16 +385,6 @@ const cases = [
         'the first screen names the four programs', listed.join('\n'));
       const footer = await s.evaluate(() => document.querySelector('footer')?.textContent.trim());
       check(footer === `ulohy ${arg.version}`, 'the footer names the version', footer);
-      const manifest = await s.evaluate(async () => {
-        const link = document.querySelector('link[rel="manifest"]');
-        const response = await fetch(link.href);
-        const json = await response.json();
-        const icon = await fetch(new URL(json.icons[0].src, link.href));
-        return { ...json, type: response.headers.get('Content-Type'), icon: icon.headers.get('Content-Type') };
-      });
-      check(manifest.type === 'application/manifest+json' && manifest.icon === 'image/svg+xml' &&
-            manifest.display === 'standalone' && manifest.name && manifest.short_name,
-        'the manifest', JSON.stringify(manifest));
       await s.screenshot(join(shots, 'first-screen.png'));
       await axe(s, 'the first screen');
       // The policy is in force: an inline script is refused and reported.
@@ -415,6 +406,16 @@ const cases = [
       await waitOutput(s, 'vrh');
       const { focus } = await panel(s, 'vrh');
       check(focus === 'Vstup programu', 'a link opens its program, the input line focused', focus);
+      const manifest = await s.evaluate(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        const response = await fetch(link.href);
+        const json = await response.json();
+        const icon = await fetch(new URL(json.icons[0].src, link.href));
+        return { ...json, type: response.headers.get('Content-Type'), icon: icon.headers.get('Content-Type') };
+      });
+      check(manifest.type === 'application/manifest+json' && manifest.icon === 'image/svg+xml' &&
+            manifest.display === 'standalone' && manifest.name && manifest.short_name,
+        'the manifest', JSON.stringify(manifest));
     },
   },
   ...Object.keys(inputs).map(inputCase),
@@ -609,6 +610,7 @@ try {
   const s = await engine.session();
   console.log(`${engineName}: ${engine.version}`);
   for (const c of cases) {
+    if (arg.cases && !new RegExp(arg.cases).test(c.name)) continue;
     if (c.needs && !engine.can[c.needs]) {
       console.log(`SKIP ${engineName}: ${c.name}: this engine's driver has no ${c.needs}`);
       continue;
