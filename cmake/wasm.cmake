@@ -37,12 +37,38 @@ foreach(program IN LISTS PROGRAMS)
   list(APPEND page_targets ${program}_page)
 endforeach()
 
-set(page_files)
-foreach(file index.html style.css ulohy.js)
+# The page's own files, copied from web/; index.html is configured first,
+# for the version in its footer.  The service worker keeps these and the
+# programs.  A file added to the folder is named here: a file of web/ is
+# then copied too (navod.html: append it to this list); one written by a
+# rule of its own is appended after the loop, the rule's OUTPUT being
+# ${PAGE_DIR}/<name>, and that rule added to the DEPENDS of sw.js.
+set(page_files index.html style.css ulohy.js manifest.webmanifest icon.svg)
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html
+               ${CMAKE_CURRENT_BINARY_DIR}/index.html @ONLY)
+set(page_outputs)
+foreach(file IN LISTS page_files)
+  set(from ${PROJECT_SOURCE_DIR}/web/${file})
+  if(file STREQUAL "index.html")
+    set(from ${CMAKE_CURRENT_BINARY_DIR}/index.html)
+  endif()
   add_custom_command(OUTPUT ${PAGE_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file}
-            ${PAGE_DIR}/${file}
-    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
-  list(APPEND page_files ${PAGE_DIR}/${file})
+    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${PAGE_DIR}/${file}
+    DEPENDS ${from})
+  list(APPEND page_outputs ${PAGE_DIR}/${file})
 endforeach()
-add_custom_target(page ALL DEPENDS ${page_files} ${page_targets})
+foreach(program IN LISTS PROGRAMS)
+  list(APPEND page_files ${program}.js ${program}.wasm)
+endforeach()
+
+# The service worker, written last: its version comes from the bytes of
+# every file above.
+set(page_worker ${CMAKE_CURRENT_LIST_DIR}/wasm-page-worker.cmake)
+list(JOIN page_files "," page_names) # one argument of the command
+add_custom_command(OUTPUT ${PAGE_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PAGE_DIR} -DFILES=${page_names}
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js -P ${page_worker}
+  DEPENDS ${page_outputs} ${page_targets} ${PROJECT_SOURCE_DIR}/web/sw.js
+          ${page_worker}
+  VERBATIM)
+add_custom_target(page ALL DEPENDS ${PAGE_DIR}/sw.js)
