@@ -7,17 +7,21 @@ const encoder = new TextEncoder();
 
 // Whether the host's Content-Security-Policy lets the page run
 // WebAssembly at all, asked once of an empty module (the policy of a page
-// does not change while it is open).  Firefox and Chromium refuse at
-// compiling, WebKit at instantiating; a refusal is also reported as a
-// policy violation.
-const wasmAllowed = (() => {
+// does not change while it is open): where it refuses, no program is
+// compiled, so that the page makes one policy violation, not one a run.
+// Firefox and Chromium refuse at compiling, WebKit at instantiating.
+const wasmRefusal = (() => {
   try {
     new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])));
-    return true;
-  } catch {
-    return false;
+    return null;
+  } catch (error) {
+    return error;
   }
 })();
+
+// A browser's error as the panel quotes it: its first line, without what
+// WebKit adds on the next ("(evaluating '…')").
+const said = (error) => String(error).split('\n')[0].trim();
 
 // A load that failed, said in the panel.  policy: the host's policy
 // refused WebAssembly, which only a new load of the page can change.
@@ -55,23 +59,28 @@ function loadModule(name) {
     import(`./${name}.js${failed > 0 ? `?znovu=${failed}` : ''}`).then(
       (module) => module.default,
       (error) => {
-        throw new LoadError(`soubor ${name}.js se nepodařilo načíst (${error})`);
+        throw new LoadError(`soubor ${name}.js se nepodařilo načíst (${said(error)})`);
       },
     ),
   );
 }
 
+// The words of the policy's refusal, where the empty module passed and a
+// program did not: WebKit's "Refused to create a WebAssembly object because
+// 'unsafe-eval' or 'wasm-unsafe-eval' is not an allowed source of script".
+const policyWords = /wasm-unsafe-eval|Content.Security.Policy|\bCSP\b/i;
+
 function refused(file, error) {
   if (typeof WebAssembly !== 'object')
     return new LoadError('tento prohlížeč nemá WebAssembly, nebo je v něm vypnuté');
-  if (!wasmAllowed)
+  if (wasmRefusal || policyWords.test(String(error)))
     return new LoadError(
       'zásady zabezpečení obsahu (Content-Security-Policy), které stránce posílá server, ' +
         "nedovolují WebAssembly; server musí v direktivě script-src povolit 'wasm-unsafe-eval'" +
-        ` (${error})`,
+        ` (${said(wasmRefusal ?? error)})`,
       true,
     );
-  return new LoadError(`soubor ${file} se nepodařilo přeložit (${error})`);
+  return new LoadError(`soubor ${file} se nepodařilo přeložit (${said(error)})`);
 }
 
 // A host that does not serve .wasm as application/wasm still works, only
@@ -79,12 +88,13 @@ function refused(file, error) {
 function compile(name) {
   return once(compiled, name, async (failed) => {
     const file = `${name}.wasm`;
+    if (wasmRefusal) throw refused(file, wasmRefusal);
     const url = new URL(file, import.meta.url);
     let response;
     try {
       response = await fetch(url, failed > 0 ? { cache: 'reload' } : {});
     } catch (error) {
-      throw new LoadError(`soubor ${file} se nepodařilo stáhnout (${error})`);
+      throw new LoadError(`soubor ${file} se nepodařilo stáhnout (${said(error)})`);
     }
     if (!response.ok)
       throw new LoadError(
@@ -237,7 +247,7 @@ class Panel {
 
   failed(error) {
     this.reloadOnRetry = error instanceof LoadError && error.policy;
-    const reason = error instanceof LoadError ? error.message : String(error);
+    const reason = error instanceof LoadError ? error.message : said(error);
     this.finished(`Program se nepodařilo spustit: ${reason}.${
       location.protocol === 'file:'
         ? ' Stránku je třeba otevřít z webového serveru, ne ze souboru.'
@@ -332,7 +342,7 @@ route();
 function keepOffline() {
   const workers = navigator.serviceWorker;
   if (!workers) return; // not a secure origin, or a file
-  if (!wasmAllowed) {
+  if (wasmRefusal) {
     workers
       .getRegistration()
       .then((registration) => registration?.unregister())
