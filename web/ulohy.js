@@ -34,28 +34,27 @@ class LoadError extends Error {
 
 // Each program's module and compiled WebAssembly, loaded once for all runs;
 // a load that failed is forgotten, so that the next run tries again from
-// the network.  A browser keeps a failed import by its URL and answers a
-// new import of it with the same failure, so a module is asked for again
-// under a new query (which the service worker ignores).
-const modules = new Map();
-const compiled = new Map();
+// the network.  Firefox keeps a failed import by its URL and answers a new
+// import of it with the same failure, without fetching, so a module that
+// failed is asked for again under a new query (the service worker ignores
+// queries).
+const loads = new Map();
 const failures = new Map();
 
-function once(cache, name, load) {
-  if (!cache.has(name)) {
-    const loading = load(failures.get(name) ?? 0);
-    cache.set(name, loading);
+function once(file, load) {
+  if (!loads.has(file)) {
+    const loading = load(failures.get(file) ?? 0);
+    loads.set(file, loading);
     loading.catch(() => {
-      if (cache.get(name) !== loading) return;
-      cache.delete(name);
-      failures.set(name, (failures.get(name) ?? 0) + 1);
+      loads.delete(file);
+      failures.set(file, (failures.get(file) ?? 0) + 1);
     });
   }
-  return cache.get(name);
+  return loads.get(file);
 }
 
 function loadModule(name) {
-  return once(modules, name, (failed) =>
+  return once(`${name}.js`, (failed) =>
     import(`./${name}.js${failed > 0 ? `?znovu=${failed}` : ''}`).then(
       (module) => module.default,
       (error) => {
@@ -86,8 +85,8 @@ function refused(file, error) {
 // A host that does not serve .wasm as application/wasm still works, only
 // without compiling while the file arrives.
 function compile(name) {
-  return once(compiled, name, async (failed) => {
-    const file = `${name}.wasm`;
+  const file = `${name}.wasm`;
+  return once(file, async (failed) => {
     if (wasmRefusal) throw refused(file, wasmRefusal);
     const url = new URL(file, import.meta.url);
     let response;
@@ -119,10 +118,14 @@ function create(name, settings) {
     ([factory, module]) =>
       new Promise((resolve, reject) => {
         settings.instantiateWasm = (imports, receive) => {
-          WebAssembly.instantiate(module, imports).then(
-            (instance) => receive(instance),
-            (error) => reject(refused(file, error)),
-          );
+          WebAssembly.instantiate(module, imports)
+            .then(
+              (instance) => receive(instance),
+              (error) => {
+                throw refused(file, error);
+              },
+            )
+            .catch(reject);
           return {};
         };
         factory(settings).then(resolve, reject);
