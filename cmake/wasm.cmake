@@ -6,7 +6,8 @@
 #   page/<program>.js, .wasm   a module for the web page, whose standard
 #                              streams are the page's terminal panel
 #
-# and the page's own files are copied beside the second.
+# and the page's own files are copied beside the second, with a service
+# worker (sw.js) that keeps all of them for use with no network.
 
 # node: the system's file system (its errors too: a directory, /dev/full),
 # the module compiled synchronously, and the exit status passed on.
@@ -38,11 +39,12 @@ foreach(program IN LISTS PROGRAMS)
 endforeach()
 
 # The page's own files, copied from web/; index.html is configured first,
-# for the version in its footer.  The service worker keeps these and the
-# programs.  A file added to the folder is named here: a file of web/ is
-# then copied too (navod.html: append it to this list); one written by a
-# rule of its own is appended after the loop, the rule's OUTPUT being
-# ${PAGE_DIR}/<name>, and that rule added to the DEPENDS of sw.js.
+# for the version in its footer.  The service worker keeps every file
+# named in page_files: these and the programs.  A new file of web/
+# (navod.html, say) is added by appending its name to this list; a file
+# written by a rule of its own instead, by appending after the loop its
+# name to page_files and the rule's OUTPUT, ${PAGE_DIR}/<name>, to
+# page_outputs.
 set(page_files index.html style.css ulohy.js manifest.webmanifest icon.svg)
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html
                ${CMAKE_CURRENT_BINARY_DIR}/index.html @ONLY)
