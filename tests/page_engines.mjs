@@ -254,7 +254,8 @@ export async function webdriverEngine(driverPath, browserPath) {
           return troubles.splice(0);
         },
         async close() {
-          await session('DELETE', '');
+          // The driver may drop the connection as the browser quits.
+          await session('DELETE', '').catch(() => {});
           await call.stop();
         },
       };

@@ -107,7 +107,9 @@ const panel = (s, program) =>
       disabled: [...node.querySelectorAll('input, button')]
         .filter((control) => control.disabled)
         .map((control) => control.labels?.[0]?.textContent ?? control.textContent),
-      focus: document.activeElement.textContent || document.activeElement.labels?.[0]?.textContent,
+      focus: node.contains(document.activeElement)
+        ? document.activeElement.labels?.[0]?.textContent ?? document.activeElement.textContent
+        : `outside the panel: ${document.activeElement.outerHTML.slice(0, 80)}`,
     };
   }, program);
 
@@ -120,6 +122,10 @@ const waitEnd = async (s, program) =>
 const waitOutput = (s, program) =>
   waitFor(s, `${program}'s output`,
     (name) => document.querySelector(`#program-${name} .transcript [data-kind="out"]`) !== null, program);
+
+// The panel shown (the link followed: route() has run).
+const opened = (s, program) =>
+  waitFor(s, `${program}'s panel`, (name) => !document.getElementById(`program-${name}`).hidden, program);
 
 const prompt = (program) => native(program, '').out.match(/^[^:]*:\n?/)[0];
 
@@ -146,7 +152,8 @@ async function axe(s, what) {
   await s.evaluate(axeSource);
   const violations = await s.evaluate(async () => {
     const result = await window.axe.run(document);
-    return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`);
+    return result.violations.map((v) =>
+      `${v.id}: ${v.help}\n${v.nodes.map((n) => `  ${n.target}: ${n.failureSummary}`).join('\n')}`);
   });
   check(violations.length === 0, `axe, ${what}`, violations.join('\n'));
   const width = await s.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
@@ -257,8 +264,9 @@ const inputCase = (program) => ({
 });
 
 // A program that cannot load says so, its input closed, and "Spustit
-// znovu" (which has the focus) tries again from the network.  A refused
-// policy holds for the document: there the page is loaded again.
+// znovu" (which has the focus) tries again from the network; where the
+// policy refused, by loading the page again, the only way to the host's
+// policy as it is now.
 const loadFailure = (name, change, again) => ({
   name,
   // The browsers report the failed load and the refused compile
@@ -285,8 +293,8 @@ const loadFailure = (name, change, again) => ({
     check(shown.focus === 'Spustit znovu', `${name}: "Spustit znovu" has the focus`, shown.focus);
     await s.screenshot(join(shots, `${name.replace(/\W+/g, '-')}.png`));
     Object.assign(wrong, again);
-    if (change.policy) await s.reload();
-    else await s.press('Enter');
+    // Where the policy refused, the page loads itself again.
+    await s.press('Enter');
     await waitOutput(s, 'vrh');
     await s.type('20 30');
     await s.press('Enter');
@@ -355,10 +363,15 @@ async function offline({ s, base, main, engine }) {
     ], { encoding: 'utf8' });
     check(worker.status === 0, 'the rebuilt folder gets its service worker', worker.stderr);
     main.root = rebuilt;
+    // The browser's update check, at a load, installs the new version; it
+    // takes over at that load or the next one.
+    const rebuiltPage = () => document.title.includes('(nové sestavení)');
     await load(s, `${base}/index.html`);
-    const title = await waitFor(s, 'the new build', () => document.title.includes('(nové sestavení)') &&
-      document.title);
-    check(title, 'the new build is taken over');
+    await waitFor(s, 'the new version installed', async () =>
+      document.title.includes('(nové sestavení)') ||
+      Boolean((await navigator.serviceWorker.getRegistration())?.waiting));
+    if (!(await s.evaluate(rebuiltPage))) await load(s, `${base}/index.html`);
+    await waitFor(s, 'the new version', rebuiltPage);
     const kept = await s.evaluate(() => caches.keys());
     check(kept.length === 1, 'one version kept', kept.join('\n'));
     await load(s, `${base}/index.html#vrh`);
@@ -376,7 +389,7 @@ const cases = [
   {
     name: 'the first screen',
     // The browsers report the refused inline script themselves.
-    allow: [/^(console error|page error): .*an? inline script|^policy violation: script-src(-elem)? inline$/],
+    allow: [/^(console error|page error): .*inline script|^policy violation: script-src(-elem)? inline$/],
     async run({ s, base }) {
       await load(s, `${base}/index.html`);
       const listed = await s.evaluate(() =>
@@ -455,6 +468,7 @@ const cases = [
       await s.click(null, 'operace');
       await waitOutput(s, 'operace');
       await s.click(null, 'vrh');
+      await opened(s, 'vrh');
       const back = await panel(s, 'vrh');
       check(back.text === `${prompt('vrh')}20\n` && back.focus === 'Vstup programu' && !back.status,
         'vrh: back by its link, its run still waiting', JSON.stringify(back));
@@ -463,8 +477,10 @@ const cases = [
       await compare(s, 'vrh: to operace and back', 'vrh', '20\n30\n');
       // Back to a program that has finished, from the keyboard.
       await s.click(null, 'operace');
+      await opened(s, 'operace');
       await s.evaluate(() => [...document.querySelectorAll('nav a')].find((a) => a.textContent === 'vrh').focus());
       await s.press('Enter');
+      await opened(s, 'vrh');
       const done = await panel(s, 'vrh');
       check(done.focus === 'Spustit znovu', 'vrh: back to it finished, "Spustit znovu" has the focus', done.focus);
       await s.press('Enter');
@@ -524,7 +540,13 @@ const cases = [
       }
     },
   },
-  { name: 'offline, then a new build', needs: 'offline', run: offline },
+  {
+    name: 'offline, then a new build',
+    needs: 'offline',
+    // Firefox fetches the page's icon itself, not through the worker.
+    allow: [/^request failed: .*\/icon\.svg$/],
+    run: offline,
+  },
 ];
 
 // ---- The page's figures (Chromium) ----
