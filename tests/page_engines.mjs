@@ -1,7 +1,7 @@
 // The page test's browsers, each behind the same few verbs, so that a case
 // is written once for all of them:
 //   open(url)  reload()  type(text)  press('Enter' | 'Tab' | 'ctrl-d')
-//   click(program, name, count)  tap(program, name)  evaluate(fn, ...args)
+//   click(program, name)  tap(program, name)  evaluate(fn, ...args)
 //   screenshot(file)  troubles()  offline(yes)  close()
 // click and tap find a control as a user does: a program's link by its
 // text (program null), an input line by its label, a button by its text.
@@ -82,7 +82,7 @@ export async function puppeteerEngine(name, executablePath) {
           await page.keyboard.press('KeyD');
           await page.keyboard.up('Control');
         },
-        click: async (program, label, count = 1) => (await control(program, label)).click({ count }),
+        click: async (program, label) => (await control(program, label)).click(),
         tap: async (program, label) => (await control(program, label)).tap(),
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         screenshot: (path) => page.screenshot({ path, fullPage: true }),
@@ -227,12 +227,11 @@ export async function webdriverEngine(driverPath, browserPath) {
           keyActions(key === 'ctrl-d'
             ? [{ type: 'keyDown', value: keys.Control }, ...keyPress('d'), { type: 'keyUp', value: keys.Control }]
             : keyPress(keys[key])),
-        async click(program, label, count = 1) {
+        async click(program, label) {
           const target = await session('POST', '/execute/sync', {
             script: `return (${find}).apply(null, arguments)`,
             args: [program, label],
           });
-          const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
           await session('POST', '/actions', {
             actions: [{
               type: 'pointer',
@@ -240,7 +239,8 @@ export async function webdriverEngine(driverPath, browserPath) {
               parameters: { pointerType: 'mouse' },
               actions: [
                 { type: 'pointerMove', origin: { [element]: target[element] }, x: 0, y: 0 },
-                ...Array.from({ length: count }, () => press).flat(),
+                { type: 'pointerDown', button: 0 },
+                { type: 'pointerUp', button: 0 },
               ],
             }],
           });

@@ -132,7 +132,9 @@ const prompt = (program) => native(program, '').out.match(/^[^:]*:\n?/)[0];
 // The panel after a run against the native program given `input`.
 async function compare(s, what, program, input, { afterPrompt = true } = {}) {
   const expected = native(program, input);
-  const status = await waitEnd(s, program);
+  const status = await waitEnd(s, program).catch((error) => {
+    throw new Error(`${what}: ${error.message}`);
+  });
   const shown = await panel(s, program);
   check(shown.out === expected.out, `${what}: standard output`,
     `page:   ${show(shown.out)}\nnative: ${show(expected.out)}`);
@@ -437,7 +439,13 @@ const cases = [
     async run({ s, base }) {
       await load(s, `${base}/index.html#rootdemo`);
       await waitEnd(s, 'rootdemo');
-      await s.click('rootdemo', 'Spustit znovu', 2);
+      // Both presses before the first new run has written: a press of a
+      // user lands there only on a slow machine.
+      await s.evaluate(() => {
+        const again = document.querySelector('#program-rootdemo .again');
+        again.click();
+        again.click();
+      });
       await compare(s, 'rootdemo: "Spustit znovu" twice in a row', 'rootdemo', '');
     },
   },
