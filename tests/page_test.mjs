@@ -323,33 +323,43 @@ const typedAhead = (program, row) => ({
 
 // The page with no network after one visit, then a new build of the folder
 // taken over once the network is back.
+// The page with no network after one visit (the browser offline and the
+// server down), then a new build of the folder taken over once the
+// network is back.
 async function offline({ s, base, main, engine }) {
-  await load(s, `${base}/index.html`);
-  await waitFor(s, 'the service worker', async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
-  await s.reload();
-  check(await waitFor(s, 'the page controlled', () => navigator.serviceWorker.controller !== null),
-    'offline: the page is controlled after a reload');
-  if (s.page && engineName === 'chromium') {
-    const cdp = await s.page.createCDPSession();
-    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-    check(installabilityErrors.length === 0, 'Chromium can install the page as an app',
-      JSON.stringify(installabilityErrors));
-    await cdp.detach();
-  }
-  await s.offline(true);
-  main.down = true;
+  const away = await engine.session();
+  let troubles;
   try {
+    await load(away, `${base}/index.html`);
+    await waitFor(away, 'the service worker',
+      async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
+    await away.reload();
+    check(await waitFor(away, 'the page controlled', () => navigator.serviceWorker.controller !== null),
+      'offline: the page is controlled after a reload');
+    if (engineName === 'chromium') {
+      const cdp = await away.page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      check(installabilityErrors.length === 0, 'Chromium can install the page as an app',
+        JSON.stringify(installabilityErrors));
+      await cdp.detach();
+    }
+    await away.offline(true);
+    main.down = true;
     for (const [program, input] of [['vrh', '20 30\n'], ['rootsolve', '1 -3 2\n'], ['operace', '7 -2\n'],
                                     ['rootdemo', '']]) {
-      await load(s, `${base}/index.html#${program}`);
-      if (program !== 'rootdemo') await waitOutput(s, program);
-      await s.type(input.trimEnd());
-      if (input) await s.press('Enter');
-      await compare(s, `offline: ${program}`, program, input);
+      await load(away, `${base}/index.html#${program}`);
+      if (program !== 'rootdemo') {
+        await waitOutput(away, program);
+        await away.type(input.trimEnd());
+        await away.press('Enter');
+      }
+      await compare(away, `offline: ${program}`, program, input);
     }
   } finally {
-    await s.offline(false);
+    await away.offline(false);
     main.down = false;
+    troubles = away.troubles();
+    await away.close();
   }
   // The folder rebuilt with one changed file: its own service worker.
   const rebuilt = mkdtempSync(join(tmpdir(), 'page-test-'));
@@ -385,6 +395,7 @@ async function offline({ s, base, main, engine }) {
     main.root = arg.page;
     rmSync(rebuilt, { recursive: true, force: true });
   }
+  return troubles;
 }
 
 const cases = [
