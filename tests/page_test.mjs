@@ -425,9 +425,11 @@ const cases = [
           }),
       );
       check(refused.startsWith('script-src'), 'the policy refuses an inline script', refused);
-      // From the keyboard: the first Tab reaches the first program's link,
-      // Enter opens its panel with the input line focused.
-      await s.press('Tab');
+      // From the keyboard: Tab reaches the first program's link (after the
+      // header's links, if any), Enter opens its panel with the input line
+      // focused.
+      for (let i = 0; i < 5 && !(await s.evaluate(() => document.activeElement.hash === '#vrh')); i++)
+        await s.press('Tab');
       await s.press('Enter');
       await waitOutput(s, 'vrh');
       const { focus } = await panel(s, 'vrh');
