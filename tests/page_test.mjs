@@ -327,15 +327,15 @@ const typedAhead = (program, row) => ({
 // server down), then a new build of the folder taken over once the
 // network is back.
 async function offline({ s, base, main, engine }) {
+  await load(s, `${base}/index.html`);
+  await waitFor(s, 'the service worker',
+    async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
   const away = await engine.session();
   let troubles;
   try {
     await load(away, `${base}/index.html`);
-    await waitFor(away, 'the service worker',
-      async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
-    await away.reload();
     check(await waitFor(away, 'the page controlled', () => navigator.serviceWorker.controller !== null),
-      'offline: the page is controlled after a reload');
+      'offline: the page is controlled at its next load');
     if (engineName === 'chromium') {
       const cdp = await away.page.createCDPSession();
       const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
