@@ -374,9 +374,14 @@ async function offline({ s, base, main, engine }) {
       '-P', fileURLToPath(new URL('../cmake/wasm-page-worker.cmake', import.meta.url)),
     ], { encoding: 'utf8' });
     check(worker.status === 0, 'the rebuilt folder gets its service worker', worker.stderr);
+    // Served while the old version's page is open: the browser's update
+    // check after that page's load (Chromium's comes a second later)
+    // installs it, and it takes over at the next load.  (Chromium, once
+    // its offline mode has been used, does not let a version installed
+    // during a load take over at the load after it; without the offline
+    // mode it does.)
     main.root = rebuilt;
-    // The browser's update check, at a load, installs the new version; it
-    // takes over at that load or the next one.
+    await new Promise((resolve) => setTimeout(resolve, 2000));
     const rebuiltPage = () => document.title.includes('(nové sestavení)');
     await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version installed', async () =>
