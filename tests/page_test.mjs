@@ -382,10 +382,10 @@ async function offline({ s, base, main, engine }) {
     // mode it does.)
     main.root = rebuilt;
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    const rebuiltPage = () => document.title.includes('(nové sestavení)');
+    const rebuiltPage = () => document.title.includes('(nové sestavení)') && document.readyState === 'complete';
     await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version installed', async () =>
-      document.title.includes('(nové sestavení)') ||
+      (document.title.includes('(nové sestavení)') && document.readyState === 'complete') ||
       Boolean((await navigator.serviceWorker.getRegistration())?.waiting));
     if (!(await s.evaluate(rebuiltPage))) await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version', rebuiltPage);
