@@ -387,7 +387,12 @@ async function offline({ s, base, main, engine }) {
     await waitFor(s, 'the new version installed', async () =>
       (document.title.includes('(nové sestavení)') && document.readyState === 'complete') ||
       Boolean((await navigator.serviceWorker.getRegistration())?.waiting));
-    if (!(await s.evaluate(rebuiltPage))) await load(s, `${base}/index.html`);
+    // The page that found it waiting loads again by itself: not
+    // interrupted by a load of the test's.
+    const until = Date.now() + 3000;
+    while (Date.now() < until && !(await s.evaluate(rebuiltPage).catch(() => false)))
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    if (!(await s.evaluate(rebuiltPage).catch(() => false))) await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version', rebuiltPage);
     const kept = await s.evaluate(() => caches.keys());
     check(kept.length === 1, 'one version kept', kept.join('\n'));
