@@ -6,7 +6,8 @@
 #   page/<program>.js, .wasm   a module for the web page, whose standard
 #                              streams are the page's terminal panel
 #
-# and the page's own files are copied beside the second.
+# and the page's own files are copied beside the second, with a service
+# worker (sw.js) that keeps all of them for use with no network.
 
 # node: the system's file system (its errors too: a directory, /dev/full),
 # the module compiled synchronously, and the exit status passed on.
@@ -37,14 +38,28 @@ foreach(program IN LISTS PROGRAMS)
   list(APPEND page_targets ${program}_page)
 endforeach()
 
-set(page_files)
-foreach(file index.html style.css ulohy.js)
+# The page's own files, copied from web/; index.html is configured first,
+# for the version in its footer.  The service worker keeps every file
+# named in page_files: these, the guide and the programs.  A new file of
+# web/ is added by appending its name to this list; a file written by a
+# rule of its own, as the guide is, by appending after the loop its name
+# to page_files and the rule's OUTPUT, ${PAGE_DIR}/<name>, to
+# page_outputs.
+set(page_files index.html style.css ulohy.js manifest.webmanifest icon.svg)
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html
+               ${CMAKE_CURRENT_BINARY_DIR}/index.html @ONLY)
+set(page_outputs)
+foreach(file IN LISTS page_files)
+  set(from ${PROJECT_SOURCE_DIR}/web/${file})
+  if(file STREQUAL "index.html")
+    set(from ${CMAKE_CURRENT_BINARY_DIR}/index.html)
+  endif()
   add_custom_command(OUTPUT ${PAGE_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file}
-            ${PAGE_DIR}/${file}
-    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
-  list(APPEND page_files ${PAGE_DIR}/${file})
+    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${PAGE_DIR}/${file}
+    DEPENDS ${from})
+  list(APPEND page_outputs ${PAGE_DIR}/${file})
 endforeach()
+
 # The guide in Czech, docs/navod.md, as a page of the folder.
 find_program(CMARK cmark)
 if(NOT CMARK)
@@ -56,6 +71,21 @@ add_custom_command(OUTPUT ${PAGE_DIR}/navod.html
           -DINPUT=${PROJECT_SOURCE_DIR}/docs/navod.md
           -DOUTPUT=${PAGE_DIR}/navod.html -P ${CMAKE_CURRENT_LIST_DIR}/navod.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/navod.md ${CMAKE_CURRENT_LIST_DIR}/navod.cmake)
-list(APPEND page_files ${PAGE_DIR}/navod.html)
+list(APPEND page_files navod.html)
+list(APPEND page_outputs ${PAGE_DIR}/navod.html)
 
-add_custom_target(page ALL DEPENDS ${page_files} ${page_targets})
+foreach(program IN LISTS PROGRAMS)
+  list(APPEND page_files ${program}.js ${program}.wasm)
+endforeach()
+
+# The service worker, written last: its version comes from the bytes of
+# every file above.
+set(page_worker ${CMAKE_CURRENT_LIST_DIR}/wasm-page-worker.cmake)
+list(JOIN page_files "," page_names) # one argument of the command
+add_custom_command(OUTPUT ${PAGE_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PAGE_DIR} -DFILES=${page_names}
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js -P ${page_worker}
+  DEPENDS ${page_outputs} ${page_targets} ${PROJECT_SOURCE_DIR}/web/sw.js
+          ${page_worker}
+  VERBATIM)
+add_custom_target(page ALL DEPENDS ${PAGE_DIR}/sw.js)

@@ -5,35 +5,132 @@
 
 const encoder = new TextEncoder();
 
-// Each program's module and compiled WebAssembly, loaded once for all runs.
-const modules = new Map();
-const compiled = new Map();
+// Whether the host's Content-Security-Policy lets the page run
+// WebAssembly at all, asked once of an empty module (the policy of a page
+// does not change while it is open): where it refuses, no program is
+// compiled, so that the page makes one policy violation, not one a run.
+// Firefox and Chromium refuse at compiling, WebKit at instantiating.
+const wasmRefusal = (() => {
+  try {
+    new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])));
+    return null;
+  } catch (error) {
+    return error;
+  }
+})();
 
-function once(cache, name, load) {
-  if (!cache.has(name)) cache.set(name, load());
-  return cache.get(name);
+// A browser's error as the panel quotes it: its first line, without what
+// WebKit adds on the next ("(evaluating '…')").
+const said = (error) => String(error).split('\n')[0].trim();
+
+// A load that failed, said in the panel.  policy: the host's policy
+// refused WebAssembly, which only a new load of the page can change.
+class LoadError extends Error {
+  constructor(message, policy = false) {
+    super(message);
+    this.policy = policy;
+  }
+}
+
+// Each program's module and compiled WebAssembly, loaded once for all runs;
+// a load that failed is forgotten, so that the next run tries again from
+// the network.  Firefox keeps a failed import by its URL and answers a new
+// import of it with the same failure, without fetching, so a module that
+// failed is asked for again under a new query (the service worker ignores
+// queries).
+const loads = new Map();
+const failures = new Map();
+
+function once(file, load) {
+  if (!loads.has(file)) {
+    const loading = load(failures.get(file) ?? 0);
+    loads.set(file, loading);
+    loading.catch(() => {
+      loads.delete(file);
+      failures.set(file, (failures.get(file) ?? 0) + 1);
+    });
+  }
+  return loads.get(file);
 }
 
 function loadModule(name) {
-  return once(modules, name, () =>
-    import(`./${name}.js`).then((module) => module.default),
+  return once(`${name}.js`, (failed) =>
+    import(`./${name}.js${failed > 0 ? `?znovu=${failed}` : ''}`).then(
+      (module) => module.default,
+      (error) => {
+        throw new LoadError(`soubor ${name}.js se nepodařilo načíst (${said(error)})`);
+      },
+    ),
   );
+}
+
+// The words of the policy's refusal, where the empty module passed and a
+// program did not: WebKit's "Refused to create a WebAssembly object because
+// 'unsafe-eval' or 'wasm-unsafe-eval' is not an allowed source of script".
+const policyWords = /wasm-unsafe-eval|Content.Security.Policy|\bCSP\b/i;
+
+function refused(file, error) {
+  if (typeof WebAssembly !== 'object')
+    return new LoadError('tento prohlížeč nemá WebAssembly, nebo je v něm vypnuté');
+  if (wasmRefusal || policyWords.test(String(error)))
+    return new LoadError(
+      'zásady zabezpečení obsahu (Content-Security-Policy), které stránce posílá server, ' +
+        "nedovolují WebAssembly; server musí v direktivě script-src povolit 'wasm-unsafe-eval'" +
+        ` (${said(wasmRefusal ?? error)})`,
+      true,
+    );
+  return new LoadError(`soubor ${file} se nepodařilo přeložit (${said(error)})`);
 }
 
 // A host that does not serve .wasm as application/wasm still works, only
 // without compiling while the file arrives.
 function compile(name) {
-  return once(compiled, name, () => {
-    const url = new URL(`${name}.wasm`, import.meta.url);
-    return WebAssembly.compileStreaming(fetch(url)).catch(() =>
-      fetch(url)
-        .then((response) => {
-          if (!response.ok) throw new Error(`${url}: ${response.status}`);
-          return response.arrayBuffer();
-        })
-        .then((bytes) => WebAssembly.compile(bytes)),
-    );
+  const file = `${name}.wasm`;
+  return once(file, async (failed) => {
+    if (wasmRefusal) throw refused(file, wasmRefusal);
+    const url = new URL(file, import.meta.url);
+    let response;
+    try {
+      response = await fetch(url, failed > 0 ? { cache: 'reload' } : {});
+    } catch (error) {
+      throw new LoadError(`soubor ${file} se nepodařilo stáhnout (${said(error)})`);
+    }
+    if (!response.ok)
+      throw new LoadError(
+        `soubor ${file} se nepodařilo stáhnout, server odpověděl ${response.status}` +
+          `${response.statusText ? ` ${response.statusText}` : ''}`,
+      );
+    try {
+      if (response.headers.get('Content-Type')?.split(';')[0].trim() === 'application/wasm')
+        return await WebAssembly.compileStreaming(response);
+      return await WebAssembly.compile(await response.arrayBuffer());
+    } catch (error) {
+      throw refused(file, error);
+    }
   });
+}
+
+// A program's module made for one run, its WebAssembly instantiated with
+// the module's imports; every failure ends in the promise it returns.
+function create(name, settings) {
+  const file = `${name}.wasm`;
+  return Promise.all([loadModule(name), compile(name)]).then(
+    ([factory, module]) =>
+      new Promise((resolve, reject) => {
+        settings.instantiateWasm = (imports, receive) => {
+          WebAssembly.instantiate(module, imports)
+            .then(
+              (instance) => receive(instance),
+              (error) => {
+                throw refused(file, error);
+              },
+            )
+            .catch(reject);
+          return {};
+        };
+        factory(settings).then(resolve, reject);
+      }),
+  );
 }
 
 // The bytes typed for one run and a read waiting for them.
@@ -82,6 +179,7 @@ class Panel {
     this.name = name;
     this.node = node;
     this.run = null;
+    this.reloadOnRetry = false;
     // Not the address's fragment itself: Chrome would take the focus from
     // the input line when it scrolls to the fragment's element.
     node.id = `program-${name}`;
@@ -113,6 +211,12 @@ class Panel {
     });
     this.endButton.addEventListener('click', () => this.endInput());
     this.again.addEventListener('click', () => {
+      // The policy came with the page: only the page loaded again gets
+      // the host's policy as it is now.
+      if (this.reloadOnRetry) {
+        location.reload();
+        return;
+      }
       this.start();
       this.input.focus();
     });
@@ -135,25 +239,23 @@ class Panel {
         if (current())
           this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
       },
-      instantiateWasm(imports, receive) {
-        compile(name)
-          .then((module) => WebAssembly.instantiate(module, imports))
-          .then((instance) => receive(instance));
-        return {};
-      },
     };
-    compile(name); // fetched while the module loads
-    loadModule(name)
-      .then((create) => create(settings))
+    create(name, settings)
       .then((program) => program.ccall('main', 'number', [], [], { async: true }))
       .then(
         (status) => current() && this.finished(`Program skončil s návratovým kódem ${status}.`),
-        (error) => current() && this.finished(`Program se nepodařilo spustit: ${error}.${
-          location.protocol === 'file:'
-            ? ' Stránku je třeba otevřít z webového serveru, ne ze souboru.'
-            : ''
-        }`),
+        (error) => current() && this.failed(error),
       );
+  }
+
+  failed(error) {
+    this.reloadOnRetry = error instanceof LoadError && error.policy;
+    const reason = error instanceof LoadError ? error.message : said(error);
+    this.finished(`Program se nepodařilo spustit: ${reason}.${
+      location.protocol === 'file:'
+        ? ' Stránku je třeba otevřít z webového serveru, ne ze souboru.'
+        : ''
+    }`);
   }
 
   // Shows text in the transcript: program output, or the typed input in a
@@ -233,3 +335,34 @@ function route() {
 }
 window.addEventListener('hashchange', route);
 route();
+
+// The service worker keeps the page for use with no network (sw.js says
+// how its versions replace each other).  Not where the policy refuses
+// WebAssembly: kept, the page would keep that policy too, and a host that
+// then allows it would not be seen; a worker kept before is let go.
+// Without a worker the page works as before, only not offline, so a
+// failure to register is not the user's concern.
+function keepOffline() {
+  const workers = navigator.serviceWorker;
+  if (!workers) return; // not a secure origin, or a file
+  if (wasmRefusal) {
+    workers
+      .getRegistration()
+      .then((registration) => registration?.unregister())
+      .catch(() => {});
+    return;
+  }
+  workers
+    .register(new URL('sw.js', import.meta.url))
+    .then((registration) => {
+      // A new version waiting since an earlier load takes over now, if
+      // this page of the old version is the only one open: it then loads
+      // again, whole from the new version.
+      if (registration.waiting && workers.controller) {
+        workers.addEventListener('controllerchange', () => location.reload());
+        registration.waiting.postMessage('takeover');
+      }
+    })
+    .catch(() => {});
+}
+keepOffline();
