@@ -63,7 +63,8 @@ export async function puppeteerEngine(name, executablePath) {
           troubles.push(`console ${message.type()}: ${message.text()}`);
       });
       page.on('requestfailed', (request) => {
-        if (!request.url().endsWith('/favicon.ico')) troubles.push(`request failed: ${request.url()}`);
+        if (!request.url().endsWith('/favicon.ico'))
+          troubles.push(`request failed: ${request.url()} (${request.failure()?.errorText})`);
       });
       await page.setViewport(
         touch ? { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } : viewport,

@@ -76,7 +76,8 @@ function native(program, input) {
 // Polls fn in the page until it returns something true; a page that is
 // loading anew is asked again.
 async function waitFor(s, what, fn, ...args) {
-  const until = Date.now() + 20000;
+  // Long enough for a loaded machine; a page that is right is seen at once.
+  const until = Date.now() + 10000;
   for (;;) {
     try {
       const value = await s.evaluate(fn, ...args);
@@ -388,10 +389,23 @@ async function offline({ s, base, main, engine }) {
       (document.title.includes('(nové sestavení)') && document.readyState === 'complete') ||
       Boolean((await navigator.serviceWorker.getRegistration())?.waiting));
     // The page that found it waiting loads again by itself: not
-    // interrupted by a load of the test's.
-    const until = Date.now() + 3000;
-    while (Date.now() < until && !(await s.evaluate(rebuiltPage).catch(() => false)))
+    // interrupted by a load of the test's.  A page that loaded before the
+    // new version was installed does not; it is known by the new version
+    // still waiting, for seconds, beside the settled page.
+    const state = () =>
+      navigator.serviceWorker.getRegistration().then((registration) =>
+        document.title.includes('(nové sestavení)') && document.readyState === 'complete'
+          ? 'new'
+          : registration?.waiting && document.readyState === 'complete' ? 'waiting' : 'busy');
+    const until = Date.now() + 20000;
+    let waitingSince = Date.now();
+    for (;;) {
+      const now = await s.evaluate(state).catch(() => 'busy');
+      if (now === 'new' || Date.now() > until) break;
+      if (now !== 'waiting') waitingSince = Date.now();
+      else if (Date.now() - waitingSince > 8000) break;
       await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     if (!(await s.evaluate(rebuiltPage).catch(() => false))) await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version', rebuiltPage);
     const kept = await s.evaluate(() => caches.keys());
