@@ -276,7 +276,7 @@ const loadFailure = (name, change, again) => ({
   // themselves (Firefox as page errors); the page must not let a rejection
   // through.
   allow: [/^console error: Failed to load resource: the server responded with a status of 404/,
-          /^request failed: .*\/vrh\.(js|wasm)$/,
+          /^request failed: .*\/vrh\.(js|wasm) \(/,
           /^console error: .*'wasm-unsafe-eval'/,
           /^page error: Content-Security-Policy: The page’s settings blocked WebAssembly/,
           /^page error: Loading module from “[^”]*\/vrh\.js” was blocked/],
@@ -588,8 +588,11 @@ const cases = [
   {
     name: 'offline, then a new build',
     needs: 'offline',
-    // Firefox fetches the page's icon itself, not through the worker.
-    allow: [/^request failed: .*\/icon\.svg$/],
+    // Firefox fetches the page's icon itself, not through the worker.  A
+    // load of the page that loads again by itself, for the new version,
+    // may be cut short by that load; what the page then shows is checked.
+    allow: [/^request failed: .*\/icon\.svg \(/,
+            /^request failed: .*\/index\.html \((net::ERR_ABORTED|NS_BINDING_ABORTED)\)$/],
     run: offline,
   },
 ];
