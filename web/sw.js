@@ -81,11 +81,14 @@ self.addEventListener('message', (event) => {
 });
 
 // From the cache, else from the network.  The folder itself is its
-// index.html; the query is ignored, as the page retries a failed module
-// under a new query (a browser keeps a failed module import by its URL).
+// index.html, whatever its fragment (a navigation's URL keeps it: a link
+// to a program ends in one); the query is ignored, as the page retries a
+// failed module under a new query (a browser keeps a failed module import
+// by its URL).
 async function answer(request) {
   const url = new URL(request.url);
   url.search = '';
+  url.hash = '';
   if (url.href === scope) url.pathname += 'index.html';
   const cache = await caches.open(cacheName);
   return (await cache.match(url.href)) ?? fetch(request);
