@@ -27,7 +27,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { gzipSync } from 'node:zlib';
-import { errorCollector, puppeteerEngine, webdriverEngine } from './page_engines.mjs';
+import { errorCollector, puppeteerEngine, viewport, webdriverEngine } from './page_engines.mjs';
 import { serve, strictPolicy } from './page_server.mjs';
 
 const { values: arg } = parseArgs({
@@ -599,8 +599,9 @@ const cases = [
 
 // ---- The picture of a result ----
 
-// Each program's runs, one after another in its panel, and what the box
-// below the terminal shows: a picture, or with `none` only its sentences;
+// Each program's runs, one after another in its panel, in a window 320 px
+// wide where the engine can, and what the box below the terminal shows
+// (`absent`: there is none): a picture, or with `none` only its sentences;
 // `says` the sentences, in order; `own` each axis its own scale (else vrh's
 // is true); `off` the labels of marks that the curve visibly misses.
 // Every label is a printed text and every printed number a label; a mark
@@ -638,6 +639,7 @@ const pictures = {
       off: ['x1=0.000000', 'x2=0.000000'] },
   ],
   rootdemo: [{ input: null, says: [] }],
+  operace: [{ input: '7 -2', absent: true }],
 };
 
 // The box below a panel's terminal, as the test reads it.
@@ -743,18 +745,20 @@ function checkPicture(what, program, out, row, got) {
 const shotName = (program, input) =>
   join(shots, `picture-${program}${input ? `-${input.replace(/-/g, 'm').replace(/\W+/g, '_')}` : ''}.png`);
 
+// The panel's box, once the module is loaded: the panel's own import of
+// it, which came first, has then been answered.
 async function showPicture(s, program) {
-  await waitFor(s, `${program}'s picture`, (name) => {
-    const box = document.querySelector(`#program-${name} .picture`);
-    box?.scrollIntoView({ block: 'center' });
-    return Boolean(box);
-  }, program).catch(() => {});
+  await s.evaluate(async (name) => {
+    await import(new URL('picture.js', location.href));
+    document.querySelector(`#program-${name} .picture`)?.scrollIntoView({ block: 'center' });
+  }, program);
   return pictureOf(s, program);
 }
 
 const pictureCase = (program) => ({
   name: `${program}: the pictures`,
   async run({ s, base }) {
+    await s.page?.setViewport({ ...viewport, width: 320 });
     await load(s, `${base}/index.html#${program}`);
     for (const [i, row] of pictures[program].entries()) {
       const what = `${program} ${row.input ?? ''}: picture`;
@@ -770,7 +774,9 @@ const pictureCase = (program) => ({
       }
       const input = row.input === null ? '' : `${row.input}\n`;
       await compare(s, what, program, input);
-      checkPicture(what, program, native(program, input).out, row, await showPicture(s, program));
+      const got = await showPicture(s, program);
+      if (row.absent) check(got === null, `${what}: none`);
+      else checkPicture(what, program, native(program, input).out, row, got);
       await s.screenshot(shotName(program, row.input));
       if (row.axe) await axe(s, what);
       if (row.shot === 'print' && s.page && engineName === 'chromium') {
@@ -782,6 +788,7 @@ const pictureCase = (program) => ({
         await s.page.emulateMediaType(null);
       }
     }
+    await s.page?.setViewport(viewport);
   },
 });
 
