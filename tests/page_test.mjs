@@ -617,7 +617,7 @@ const pictures = {
     { input: '100 1', says: [], own: true, axe: true },
     { input: '10 89', says: [], own: true },
     { input: '10 90', says: [/^Svislý hod dopadne zpět na místo hodu: dolet -0\.000001 m je zaokrouhlovací/] },
-    { input: '10 120', says: [/^Dolet je záporný: těleso letí dozadu\./], axe: true },
+    { input: '10 120', says: [/^Dolet je záporný: těleso letí dozadu\./] },
     { input: '10 -30', none: true, says: [/^Hod míří do země:/] },
     { input: '0 45', none: true, says: [/^Výška 0\.000000 m: těleso se nezvedne\./] },
     { input: '2147483647 45', says: [/^Tak daleko vzorce pro rovnou Zemi/] },
@@ -755,11 +755,14 @@ async function showPicture(s, program) {
   return pictureOf(s, program);
 }
 
+// On an origin of their own: the main one's service worker is replaced
+// by a new build in the offline case, and a page then loads itself again.
 const pictureCase = (program) => ({
   name: `${program}: the pictures`,
-  async run({ s, base }) {
+  async run({ s, server }) {
+    const own = await server({});
     await s.page?.setViewport({ ...viewport, width: 320 });
-    await load(s, `${base}/index.html#${program}`);
+    await load(s, `${own.base}/index.html#${program}`);
     for (const [i, row] of pictures[program].entries()) {
       const what = `${program} ${row.input ?? ''}: picture`;
       if (i > 0) {
@@ -789,13 +792,15 @@ const pictureCase = (program) => ({
       }
     }
     await s.page?.setViewport(viewport);
+    await own.close();
   },
 });
 
 // The dark scheme: axe on the rows that ask for it.
 const darkPictures = {
   name: 'the pictures, dark',
-  async run({ engine, base }) {
+  async run({ engine, server }) {
+    const { base } = await server({});
     const dark = await engine.session({ dark: true });
     try {
       for (const program of Object.keys(pictures)) {

@@ -66,7 +66,7 @@ function path(speed, angle, ds, hs) {
   if (turn % 180 === 0 || turn < 180 !== v0 > 0) return [0, 'Hod míří do země: dolet a výška jsou jen čísla ze vzorců.'];
   const [lo, hi] = [d * 1.08, d * -0.08].sort((p, q) => p - q);
   const k = Math.min((R - L) / (hi - lo), (B - T) / h / 1.18);
-  const same = upright || Math.min(hi - lo, h * 1.18) * k >= 27;
+  const same = upright || !d || Math.min(hi - lo, h * 1.18) * k >= 27;
   const tall = same ? Math.max(h * 1.18 * k, 70) : B - T;
   const half = same ? (R - L) / k / 2 : (hi - lo) / 2;
   return [

@@ -252,10 +252,11 @@ class Panel {
   // The picture of a run's result (picture.js, loaded only now).
   draw(run) {
     const output = [...this.transcript.children].map((span) => (span.dataset.kind === 'out' ? span.textContent : ''));
-    import('./picture.js').then(
-      (picture) => this.run === run && picture.show(this, output.join('')),
-      (error) => (this.status.textContent += ` Obrázek výsledku se nepodařilo načíst (${said(error)}).`),
-    );
+    import('./picture.js')
+      .then((picture) => this.run === run && picture.show(this, output.join('')))
+      .catch((error) => {
+        if (this.run === run) this.status.textContent += ` Obrázek se nepodařilo nakreslit (${said(error)}).`;
+      });
   }
 
   failed(error) {
