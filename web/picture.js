@@ -1,7 +1,6 @@
-// A picture of a run's result from the lines the program printed, and a
-// sentence where it could claim what the program did not say.
+// A picture of a run's result, from the lines the program printed.
 
-const [L, R, T, B] = [44, 310, 20, 180]; // the plot, in a viewBox 320 wide
+const [L, R, T, B] = [44, 310, 20, 180]; // the plot's edges
 
 function node(name, attrs, text = '') {
   const el = document.createElementNS('http://www.w3.org/2000/svg', name);
@@ -15,7 +14,7 @@ function at(v) {
   return Math.round(v * 10) / 10;
 }
 
-// One mapping per axis for marks and curve, stated by data-x and data-y.
+// One mapping per axis for marks and curve; data-x and data-y state it.
 function axis(d0, d1, r0, r1) {
   const rough = ((d1 - d0) * 27) / Math.abs(r1 - r0);
   const e = 10 ** Math.floor(Math.log10(rough));
@@ -29,28 +28,28 @@ function axis(d0, d1, r0, r1) {
   });
 }
 
-// The curve through three points, the middle one halfway across, is one
-// quadratic Bézier: exactly a parabola.  A mark: [x, y, [label, dy]...].
+// The curve through three points, the middle halfway across: a quadratic
+// Bézier, exactly a parabola.
 function draw(x, y, unit, curve, marks, title, note = '') {
   const bottom = y.r0;
   const svg = node('svg', { viewBox: `0 0 320 ${at(bottom + 42)}`, role: 'img', 'data-x': x.state, 'data-y': y.state });
   svg.append(node('title', {}, title + note));
   for (const [v, text] of x.ticks)
-    svg.append(node('line', { x1: x(v), x2: x(v), y1: T, y2: bottom }),
+    svg.append(node('line', { x1: x(v), x2: x(v), y1: T, y2: bottom, 'stroke-opacity': 0.3 }),
       node('text', { x: x(v), y: bottom + 13, 'text-anchor': 'middle' }, text + (v === x.ticks.at(-1)[0] ? unit : '')));
   for (const [v, text] of y.ticks)
-    svg.append(node('line', { x1: L, x2: R, y1: y(v), y2: y(v) }),
+    svg.append(node('line', { x1: L, x2: R, y1: y(v), y2: y(v), 'stroke-opacity': 0.3 }),
       node('text', { x: L - 4, y: y(v) + 3, 'text-anchor': 'end' }, text + (v === y.ticks.at(-1)[0] ? unit : '')));
-  svg.append(node('line', { class: 'axis', x1: L, x2: R, y1: y(0), y2: y(0) }));
-  if (x.d0 <= 0 && x.d1 >= 0) svg.append(node('line', { class: 'axis', x1: x(0), x2: x(0), y1: T, y2: bottom }));
+  svg.append(node('line', { x1: L, x2: R, y1: y(0), y2: y(0) }));
+  if (x.d0 <= 0 && x.d1 >= 0) svg.append(node('line', { x1: x(0), x2: x(0), y1: T, y2: bottom }));
   const [p, q, r] = curve.map(([u, v]) => [x(u), y(v)]);
   svg.append(node('path', { d: `M${p}Q${q.map((c, i) => at(2 * c - (p[i] + r[i]) / 2))} ${r}` }));
   for (const [u, v, ...labels] of marks) {
     const g = node('g', {});
     g.append(node('circle', { cx: x(u), cy: y(v), r: 3.5 }));
     for (const [text, dy = -8] of labels) {
-      const half = text.length * 3.4 + 2;
-      g.append(node('text', { x: at(Math.min(Math.max(x(u), half), 320 - half)), y: y(v) + dy, 'text-anchor': 'middle' }, text));
+      const half = text.length * 3.5;
+      g.append(node('text', { x: Math.min(Math.max(x(u), half), 320 - half), y: y(v) + dy, 'text-anchor': 'middle' }, text));
     }
     svg.append(g);
   }
@@ -63,7 +62,7 @@ function path(speed, angle, ds, hs) {
   const turn = ((a % 360) + 360) % 360;
   const upright = turn === (v0 > 0 ? 90 : 270);
   if (!h) return [0, `Výška ${hs} m: těleso se nezvedne.`];
-  if (turn % 180 === 0 || turn < 180 !== v0 > 0) return [0, 'Hod míří do země: dolet a výška jsou jen čísla ze vzorců.'];
+  if (turn < 180 !== v0 > 0) return [0, 'Hod míří do země: dolet a výška jsou jen ze vzorců.'];
   const [lo, hi] = [d * 1.08, d * -0.08].sort((p, q) => p - q);
   const k = Math.min((R - L) / (hi - lo), (B - T) / h / 1.18);
   const same = upright || !d || Math.min(hi - lo, h * 1.18) * k >= 27;
@@ -72,15 +71,14 @@ function path(speed, angle, ds, hs) {
   return [
     draw(axis((lo + hi) / 2 - half, (lo + hi) / 2 + half, L, R), axis(0, same ? tall / k : h * 1.18, T + tall, T), ' m',
       [[0, 0], [d / 2, h], [d, 0]], [[d, 0, [`${ds} m`, 29]], [d / 2, h, [`${hs} m`]]],
-      `Dráha hodu: dopad ve vzdálenosti ${ds} m, nejvyšší bod ve výšce ${hs} m.`, same ? '' : ' Osy mají různá měřítka.'),
-    upright ? `Svislý hod dopadne zpět na místo hodu: dolet ${ds} m je zaokrouhlovací chyba.`
+      `Dráha hodu: dolet ${ds} m, výška ${hs} m.`, same ? '' : ' Osy mají různá měřítka.'),
+    upright ? `Svislý hod dopadne zpět, dolet ${ds} m je zaokrouhlovací chyba.`
       : d < 0 && 'Dolet je záporný: těleso letí dozadu.',
     Math.max(-d, d, h) >= 1e6 && 'Tak daleko vzorce pro rovnou Zemi a stálé g neplatí.',
   ];
 }
 
-// The window: the vertex, the crossings, the printed roots, and 0 unless
-// that takes thrice the width.
+// The window: the vertex, the crossings and the printed roots.
 function graph(equation, ...printed) {
   const [a, b, c] = printed.map(Number);
   const f = (u) => (a * u + b) * u + c;
@@ -89,24 +87,22 @@ function graph(equation, ...printed) {
   const labels = printed.slice(3).map((t, i) => [`x${i + 1}=${t}`, +t]);
   const roots = labels.filter(([, v]) => Number.isFinite(v));
   const missing = labels.filter(([, v]) => !Number.isFinite(v));
-  const xs = [...roots.map(([, v]) => v), ...(a ? [top - w, top + w] : [0, ...(b ? [-c / b] : [])])];
-  let [lo, hi] = [Math.min(...xs), Math.max(...xs)];
-  if (Math.max(hi, 0) - Math.min(lo, 0) <= 3 * (hi - lo)) [lo, hi] = [Math.min(lo, 0), Math.max(hi, 0)];
-  const wide = (l, h) => (h > l ? [l - (h - l) * 0.12, h + (h - l) * 0.12] : [l - 1, h + 1]);
-  const x = axis(...wide(lo, hi), L, R);
-  const ys = [0, ...[x.d0, x.d1, ...(a ? [top] : [])].map(f)];
-  const y = axis(...wide(Math.min(...ys), Math.max(...ys)), B, T);
-  // Off: by Newton's step no crossing within six decimals or digits.
+  const and = (list) => list.map(([l]) => l).join(' a ');
+  if (!a) return [0, `Pro a = 0 je grafem přímka a vzorec dělí nulou: ${and(missing)}.`];
+  const wide = (values) => {
+    const [l, h] = [Math.min(...values), Math.max(...values)];
+    return h > l ? [l - (h - l) * 0.12, h + (h - l) * 0.12] : [l - 1, h + 1];
+  };
+  const x = axis(...wide([...roots.map(([, v]) => v), top - w, top + w]), L, R);
+  const y = axis(...wide([0, ...[x.d0, x.d1, top].map(f)]), B, T);
+  // Off: Newton's step to the axis is longer than the printed precision.
   const off = roots.filter(([, r]) => Math.abs(f(r)) > Math.abs(2 * a * r + b) * Math.max(5e-7, 5e-6 * Math.abs(r)));
   const marks = roots.map(([l, v]) => [v, 0, [l, l[1] === '2' ? 15 : -8]]);
   if (marks[1] && marks[1][0] === marks[0][0]) marks[0].push(marks.pop()[2]);
-  const [u0, u1] = [x.d0, x.d1];
-  const and = (list) => list.map(([l]) => l).join(' a ');
   return [
-    draw(x, y, '', [u0, (u0 + u1) / 2, u1].map((u) => [u, f(u)]), marks,
+    draw(x, y, '', [x.d0, (x.d0 + x.d1) / 2, x.d1].map((u) => [u, f(u)]), marks,
       `Graf rovnice ${equation}: ${and(roots) || 'kořeny nevyznačené'}.`),
-    !a ? `Pro a = 0 je grafem přímka a vzorec dělí nulou: ${and(missing)}.`
-      : missing[0] && `Program vypsal ${and(missing)}, ne čísla: zda a kde parabola protíná osu x, ukazuje jen křivka.`,
+    missing[0] && `Program vypsal ${and(missing)}, ne čísla: zda a kde parabola protíná osu x, ukáže křivka.`,
     off[0] && `Parabola neprotíná osu x přesně v ${and(off)}: program počítá s omezenou přesností a rozsahem.`,
   ];
 }
