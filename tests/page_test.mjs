@@ -703,7 +703,8 @@ function checkPicture(what, program, out, row, got) {
   const [px, py, cx, cy, qx, qy] = svg.curve;
   const curve = Array.from({ length: 2001 }, (_, i) => {
     const t = i / 2000;
-    return [(1 - t) ** 2 * px + 2 * t * (1 - t) * cx + t * t * qx, (1 - t) ** 2 * py + 2 * t * (1 - t) * cy + t * t * qy];
+    const [p, q, r] = [(1 - t) ** 2, 2 * t * (1 - t), t * t];
+    return [p * px + q * cx + r * qx, p * py + q * cy + r * qy];
   });
   const distance = ([u, v]) => Math.min(...curve.map(([p, q]) => Math.hypot(p - u, q - v)));
   for (const [label, u, v] of expected.marks) {
@@ -713,7 +714,8 @@ function checkPicture(what, program, out, row, got) {
     check(Math.abs(mark.at[0] - X(u)) <= 1 && Math.abs(mark.at[1] - Y(v)) <= 1, `${what}: ${label} where it falls`,
       `at ${mark.at}, falls at ${X(u)},${Y(v)}`);
     check((distance(mark.at) <= 1) !== Boolean(row.off?.includes(label)),
-      `${what}: the curve ${row.off?.includes(label) ? 'misses' : 'passes through'} ${label}`, `${distance(mark.at)} px`);
+      `${what}: the curve ${row.off?.includes(label) ? 'misses' : 'passes through'} ${label}`,
+      `${distance(mark.at)} px`);
   }
   const places = new Set(expected.marks.map(([, u, v]) => `${u} ${v}`));
   check(svg.marks.length === places.size, `${what}: one mark for each place`, `${svg.marks.length} marks`);
@@ -784,8 +786,8 @@ const pictureCase = (program) => ({
       if (row.axe) await axe(s, what);
       if (row.shot === 'print' && s.page && engineName === 'chromium') {
         await s.page.emulateMediaType('print');
-        const ink = await s.evaluate((name) => getComputedStyle(document.querySelector(`#program-${name} .picture svg`)).color,
-          program);
+        const ink = await s.evaluate(
+          (name) => getComputedStyle(document.querySelector(`#program-${name} .picture svg`)).color, program);
         check(ink === 'rgb(0, 0, 0)', `${what}: printed in black`, ink);
         await s.page.screenshot({ path: shotName(program, `${row.input} print`), fullPage: true });
         await s.page.emulateMediaType(null);

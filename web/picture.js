@@ -49,7 +49,8 @@ function draw(x, y, unit, curve, marks, title, note = '') {
     g.append(node('circle', { cx: x(u), cy: y(v), r: 3.5 }));
     for (const [text, dy = -8] of labels) {
       const half = text.length * 3.5;
-      g.append(node('text', { x: Math.min(Math.max(x(u), half), 320 - half), y: y(v) + dy, 'text-anchor': 'middle' }, text));
+      g.append(
+        node('text', { x: Math.min(Math.max(x(u), half), 320 - half), y: y(v) + dy, 'text-anchor': 'middle' }, text));
     }
     svg.append(g);
   }
@@ -110,7 +111,8 @@ function graph(equation, ...printed) {
 export function show(panel, output) {
   let m = /rychlosti (\S+) m\/s pod uhlem (\S+) .*\n.* (\S+) metru a .* (\S+) metru\.\n/.exec(output);
   const [svg, ...says] = m ? path(...m.slice(1))
-    : (m = /ovnice ((\S+)x\^2\+(\S+)x\+(\S+)=0) ma koreny:\nx1=(\S+)\nx2=(\S+)\n/.exec(output)) ? graph(...m.slice(1)) : [];
+    : (m = /ovnice ((\S+)x\^2\+(\S+)x\+(\S+)=0) ma koreny:\nx1=(\S+)\nx2=(\S+)\n/.exec(output))
+      ? graph(...m.slice(1)) : [];
   if (!m) return;
   const box = Object.assign(document.createElement('div'), { className: 'picture' });
   for (const text of says) if (text) box.append(Object.assign(document.createElement('p'), { textContent: text }));
