@@ -1,6 +1,6 @@
 // A picture of a run's result, from the lines the program printed.
 
-const [L, R, T, B] = [44, 310, 20, 180]; // the plot's edges
+const [L, R, T, B] = [44, 298, 20, 180]; // the plot's edges
 
 function node(name, attrs, text = '') {
   const el = document.createElementNS('http://www.w3.org/2000/svg', name);
@@ -16,7 +16,7 @@ function at(v) {
 
 // One mapping per axis for marks and curve; data-x and data-y state it.
 function axis(d0, d1, r0, r1) {
-  const rough = ((d1 - d0) * 27) / Math.abs(r1 - r0);
+  const rough = ((d1 - d0) * 40) / Math.abs(r1 - r0);
   const e = 10 ** Math.floor(Math.log10(rough));
   const step = [1, 2, 5, 10].find((m) => m * e >= rough) * e;
   const ticks = [];
