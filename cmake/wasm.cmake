@@ -45,7 +45,7 @@ endforeach()
 # rule of its own, as the guide is, by appending after the loop its name
 # to page_files and the rule's OUTPUT, ${PAGE_DIR}/<name>, to
 # page_outputs.
-set(page_files index.html style.css ulohy.js manifest.webmanifest icon.svg)
+set(page_files index.html style.css ulohy.js picture.js manifest.webmanifest icon.svg)
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html
                ${CMAKE_CURRENT_BINARY_DIR}/index.html @ONLY)
 set(page_outputs)

@@ -28,7 +28,7 @@ function find(program, name) {
 // ---- Chromium and Firefox: puppeteer-core ----
 
 // Firefox's colour scheme is a preference, read at its start: the dark
-// scheme is a second browser.  Chromium emulates it in a page.
+// scheme is a second browser, started once.  Chromium emulates it in a page.
 export async function puppeteerEngine(name, executablePath) {
   const puppeteer = require('puppeteer-core');
   const firefox = name === 'firefox';
@@ -47,12 +47,16 @@ export async function puppeteerEngine(name, executablePath) {
           }),
     });
   const browsers = [await launch(false)];
+  let darkBrowser = null;
   return {
     version: await browsers[0].version(),
     can: { offline: true, touch: !firefox, narrow: true },
     async session({ dark = false, touch = false } = {}) {
       let browser = browsers[0];
-      if (dark && firefox) browsers.push((browser = await launch(true)));
+      if (dark && firefox) {
+        if (!darkBrowser) browsers.push((darkBrowser = await launch(true)));
+        browser = darkBrowser;
+      }
       const page = await browser.newPage();
       const troubles = [];
       page.on('pageerror', (error) => troubles.push(`page error: ${error.message}`));

@@ -226,6 +226,7 @@ class Panel {
     const run = { input: new Input() };
     this.run = run;
     this.transcript.replaceChildren();
+    this.picture?.remove();
     this.status.textContent = '';
     this.input.value = '';
     this.accepting(true);
@@ -243,9 +244,19 @@ class Panel {
     create(name, settings)
       .then((program) => program.ccall('main', 'number', [], [], { async: true }))
       .then(
-        (status) => current() && this.finished(`Program skončil s návratovým kódem ${status}.`),
+        (status) => current() && (this.finished(`Program skončil s návratovým kódem ${status}.`), this.draw(run)),
         (error) => current() && this.failed(error),
       );
+  }
+
+  // The picture of a run's result (picture.js, loaded only now).
+  draw(run) {
+    const output = [...this.transcript.children].map((span) => (span.dataset.kind === 'out' ? span.textContent : ''));
+    import('./picture.js')
+      .then((picture) => this.run === run && picture.show(this, output.join('')))
+      .catch((error) => {
+        if (this.run === run) this.status.textContent += ` Obrázek se nepodařilo nakreslit (${said(error)}).`;
+      });
   }
 
   failed(error) {
