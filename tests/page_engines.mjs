@@ -131,7 +131,10 @@ export async function puppeteerEngine(name, executablePath) {
         click: async (program, label) => (await control(program, label)).click(),
         tap: async (program, label) => (await control(program, label)).tap(),
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-        screenshot: (path) => page.screenshot({ path, fullPage: true }),
+        screenshot: async (path) => {
+          await page.bringToFront(); // a page behind another draws nothing
+          return page.screenshot({ path, fullPage: true });
+        },
         troubles: () => troubles.splice(0),
         offline: (yes) => page.setOfflineMode(yes),
         async clipboard() {

@@ -587,8 +587,11 @@ async function badAddresses({ s, base }) {
       check(!(await s.evaluate(() => window.ran)), `an address of ${row.name}: nothing run`);
       continue;
     }
-    const said = await waitFor(s, `the sentence for ${row.name}`, (selector) =>
-      document.querySelector(selector).textContent, program === 'vrhh' ? '#adresa' : `#program-${program} .note`);
+    // Said as the page opens.
+    if (program === 'rootdemo') await waitEnd(s, program);
+    else if (program !== 'vrhh') await waitOutput(s, program);
+    const said = await s.evaluate((selector) => document.querySelector(selector).textContent,
+      program === 'vrhh' ? '#adresa' : `#program-${program} .note`);
     check(said === row.says, `an address with ${row.name}: its sentence`, show(said));
     if (program === 'vrhh') {
       const shown = await s.evaluate(() => document.querySelectorAll('.panel:not([hidden])').length);
@@ -596,7 +599,6 @@ async function badAddresses({ s, base }) {
     } else if (program === 'rootdemo') {
       await compare(s, `an address with ${row.name}`, program, '');
     } else {
-      await waitOutput(s, program);
       await s.type('1 2');
       await s.press('Enter');
       await compare(s, `an address with ${row.name}: only the line typed after it`, program, '1 2\n');
