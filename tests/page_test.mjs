@@ -3,9 +3,10 @@
 // every engine: typed input against the native program given the same
 // bytes (standard output byte for byte, the echoed input set apart;
 // standard error; exit status), a program that cannot load, the page
-// offline and replaced by a new build, both colour schemes, touch;
-// axe-core's checks, a screenshot per case, and no page error, console
-// error or policy violation.  Chromium also measures the page's figures:
+// offline and replaced by a new build, both colour schemes, touch, a
+// session copied, saved, linked and printed, addresses that type a
+// program's input; axe-core's checks, a screenshot per case, and no page
+// error, console error or policy violation.  Chromium also measures the page's figures:
 // the bytes each program's page loads and the time to its prompt.
 //
 // node page_test.mjs --engine=chromium|firefox|webkit --page=DIR
@@ -639,7 +640,7 @@ async function backAndForward({ s, base }) {
 // Printed, a terminal that scrolls on screen shows its whole session,
 // dark on white, with the program's name and no control.
 async function printed({ s, base }) {
-  const lines = 24;
+  const lines = 20;
   await load(s, `${base}/index.html#operace:${'%0A'.repeat(lines)}7%20-2`);
   await compare(s, `an address of ${lines + 1} lines`, 'operace', `${'\n'.repeat(lines)}7 -2\n`);
   const measure = () => {
@@ -661,6 +662,11 @@ async function printed({ s, base }) {
   check(!paper.scrolls && paper.name && paper.controls.length === 0 && paper.ink === 'rgb(0, 0, 0)' &&
         paper.paper === 'rgb(255, 255, 255)', 'print: the name and the whole session, dark on white, no control',
     JSON.stringify(paper));
+  // WebKit's screenshot is of the viewport, drawn anew at a frame.
+  await s.evaluate(() => new Promise((resolve) => {
+    scrollTo(0, 0);
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }));
   await s.screenshot(join(shots, 'print.png'));
 }
 
