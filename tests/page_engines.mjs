@@ -2,21 +2,41 @@
 // is written once for all of them:
 //   open(url)  reload()  type(text)  press('Enter' | 'Tab' | 'ctrl-d')
 //   click(program, name)  tap(program, name)  evaluate(fn, ...args)
-//   screenshot(file)  troubles()  offline(yes)  close()
+//   screenshot(file)  troubles()  offline(yes)  clipboard()  printMedia()
+//   close()
 // click and tap find a control as a user does: a program's link by its
 // text (program null), an input line by its label, a button by its text.
 // troubles() gives what went wrong in the page since it was last asked:
 // page errors, console errors and warnings, policy violations, failed
-// requests.  `can` says what an engine cannot do: offline, touch, a 360 px
-// window (narrow).
+// requests.  clipboard() gives the system clipboard's text; printMedia()
+// shows the page as printed until the next open() or reload().  Each
+// engine saves downloads in its own empty folder, `downloads`.  `can` says
+// what an engine cannot do: offline, touch, a 360 px window (narrow), a
+// session beside another that loads pages as long as it (tabs).
 import { spawn } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 
 export const viewport = { width: 360, height: 780 };
+
+const downloadFolder = () => mkdtempSync(join(tmpdir(), 'page-test-downloads-'));
+
+// Print media where the driver cannot emulate it: the style sheets' print
+// rules made the screen's, their screen rules put out of use.
+function printRules() {
+  for (const sheet of document.styleSheets) {
+    for (const rule of sheet.cssRules) {
+      const media = rule.media?.mediaText;
+      if (media?.includes('print')) rule.media.mediaText = 'all';
+      else if (media?.includes('screen')) rule.media.mediaText = 'not all';
+    }
+  }
+}
 
 function find(program, name) {
   if (!program) return [...document.querySelectorAll('nav a')].find((a) => a.textContent === name);
@@ -32,6 +52,7 @@ function find(program, name) {
 export async function puppeteerEngine(name, executablePath) {
   const puppeteer = require('puppeteer-core');
   const firefox = name === 'firefox';
+  const downloads = downloadFolder();
   const launch = (dark) =>
     puppeteer.launch({
       browser: firefox ? 'firefox' : 'chrome',
@@ -39,9 +60,19 @@ export async function puppeteerEngine(name, executablePath) {
       headless: true,
       protocolTimeout: 60000,
       ...(firefox
-        ? { extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1 } }
+        ? {
+            extraPrefsFirefox: {
+              'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1,
+              'dom.events.testing.asyncClipboard': true, // reads without asking
+              'browser.download.folderList': 2,
+              'browser.download.dir': downloads,
+              'browser.download.useDownloadDir': true,
+              'browser.download.always_ask_before_handling_new_types': false,
+            },
+          }
         : {
             pipe: true,
+            downloadBehavior: { policy: 'allow', downloadPath: downloads },
             // As root, as CI runs, Chromium's sandbox cannot start.
             args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
           }),
@@ -50,7 +81,8 @@ export async function puppeteerEngine(name, executablePath) {
   let darkBrowser = null;
   return {
     version: await browsers[0].version(),
-    can: { offline: true, touch: !firefox, narrow: true },
+    can: { offline: true, touch: !firefox, narrow: true, tabs: true },
+    downloads,
     async session({ dark = false, touch = false } = {}) {
       let browser = browsers[0];
       if (dark && firefox) {
@@ -76,10 +108,23 @@ export async function puppeteerEngine(name, executablePath) {
       if (dark && !firefox)
         await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
       const control = (program, label) => page.evaluateHandle(find, program, label);
+      let printing = false;
+      const screen = async () => {
+        if (printing) await page.emulateMediaType(null);
+        printing = false;
+      };
       return {
         page,
-        open: (url) => page.goto(url),
-        reload: () => page.reload(),
+        // In front: a page behind another may not use the clipboard.
+        open: async (url) => {
+          await screen();
+          await page.bringToFront();
+          return page.goto(url);
+        },
+        reload: async () => {
+          await screen();
+          return page.reload();
+        },
         type: (text) => page.keyboard.type(text),
         async press(key) {
           if (key !== 'ctrl-d') return page.keyboard.press(key);
@@ -90,13 +135,32 @@ export async function puppeteerEngine(name, executablePath) {
         click: async (program, label) => (await control(program, label)).click(),
         tap: async (program, label) => (await control(program, label)).tap(),
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-        screenshot: (path) => page.screenshot({ path, fullPage: true }),
+        screenshot: async (path) => {
+          await page.bringToFront(); // a page behind another draws nothing
+          return page.screenshot({ path, fullPage: true });
+        },
         troubles: () => troubles.splice(0),
         offline: (yes) => page.setOfflineMode(yes),
+        async clipboard() {
+          // Granted on its own, reading would take away writing, which
+          // a page may do unasked.
+          if (!firefox)
+            await page.browserContext().overridePermissions(new URL(page.url()).origin,
+              ['clipboard-read', 'clipboard-sanitized-write']);
+          return page.evaluate(() => navigator.clipboard.readText());
+        },
+        async printMedia() {
+          if (firefox) return page.evaluate(printRules);
+          printing = true;
+          return page.emulateMediaType('print');
+        },
         close: () => page.close(),
       };
     },
-    close: () => Promise.all(browsers.map((browser) => browser.close())),
+    async close() {
+      await Promise.all(browsers.map((browser) => browser.close()));
+      rmSync(downloads, { recursive: true, force: true });
+    },
   };
 }
 
@@ -137,9 +201,11 @@ const element = 'element-6066-11e4-a52e-4f735466cecf';
 const keys = { Enter: '\uE007', Tab: '\uE004', Control: '\uE009' };
 
 // One driver per session: WebKitWebDriver keeps one session at a time.
-async function startDriver(driverPath) {
+// The browser saves downloads in the folder of XDG_DOWNLOAD_DIR.
+async function startDriver(driverPath, settings) {
   const port = await freePort();
-  const driver = spawn(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  const driver = spawn(driverPath, [`--port=${port}`, '--host=127.0.0.1'],
+    { stdio: 'ignore', env: { ...process.env, XDG_CONFIG_HOME: settings } });
   const base = `http://127.0.0.1:${port}`;
   // Every call has a timeout: without a display a new session never answers.
   async function call(method, path, body, timeout = 60000) {
@@ -171,11 +237,17 @@ async function startDriver(driverPath) {
 
 export async function webdriverEngine(driverPath, browserPath) {
   const drivers = [];
+  const downloads = downloadFolder();
+  const settings = mkdtempSync(join(tmpdir(), 'page-test-settings-'));
+  writeFileSync(join(settings, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   const engine = {
     version: null, // known once a session has started
-    can: { offline: false, touch: false, narrow: false },
+    // A second MiniBrowser's web process may crash at its third load or so
+    // of the page while the first loads it too (WebKitGTK 2.50, Xvfb).
+    can: { offline: false, touch: false, narrow: false, tabs: false },
+    downloads,
     async session({ dark = false } = {}) {
-      const call = await startDriver(driverPath);
+      const call = await startDriver(driverPath, settings);
       drivers.push(call);
       const created = await call('POST', '/session', {
         capabilities: {
@@ -218,6 +290,7 @@ export async function webdriverEngine(driverPath, browserPath) {
       const keyActions = (actions) =>
         session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
       const keyPress = (value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }];
+      const ctrl = (key) => [{ type: 'keyDown', value: keys.Control }, ...keyPress(key), { type: 'keyUp', value: keys.Control }];
       return {
         async open(url) {
           await collect();
@@ -228,13 +301,13 @@ export async function webdriverEngine(driverPath, browserPath) {
           await session('POST', '/refresh', {});
         },
         type: (text) => keyActions([...text].flatMap(keyPress)),
-        press: (key) =>
-          keyActions(key === 'ctrl-d'
-            ? [{ type: 'keyDown', value: keys.Control }, ...keyPress('d'), { type: 'keyUp', value: keys.Control }]
-            : keyPress(keys[key])),
+        press: (key) => keyActions(key === 'ctrl-d' ? ctrl('d') : keyPress(keys[key])),
+        // Scrolled into view first, as a user does (actions do not).
         async click(program, label) {
           const target = await session('POST', '/execute/sync', {
-            script: `return (${find}).apply(null, arguments)`,
+            script: `const target = (${find}).apply(null, arguments);
+              target.scrollIntoView({ block: 'nearest' });
+              return target;`,
             args: [program, label],
           });
           await session('POST', '/actions', {
@@ -258,6 +331,22 @@ export async function webdriverEngine(driverPath, browserPath) {
           await collect();
           return troubles.splice(0);
         },
+        // Read by pasting: the page may not read the clipboard itself.
+        async clipboard() {
+          await evaluate(() => {
+            const area = document.createElement('textarea');
+            area.id = 'page-test-paste';
+            document.body.append(area);
+            area.focus();
+          });
+          await keyActions(ctrl('v'));
+          return evaluate(() => {
+            const area = document.getElementById('page-test-paste');
+            area.remove();
+            return area.value;
+          });
+        },
+        printMedia: () => evaluate(printRules),
         async close() {
           // The driver may drop the connection as the browser quits.
           await session('DELETE', '').catch(() => {});
@@ -265,7 +354,10 @@ export async function webdriverEngine(driverPath, browserPath) {
         },
       };
     },
-    close: () => Promise.all(drivers.map((call) => call.stop())),
+    async close() {
+      await Promise.all(drivers.map((call) => call.stop()));
+      for (const folder of [downloads, settings]) rmSync(folder, { recursive: true, force: true });
+    },
   };
   return engine;
 }

@@ -155,9 +155,11 @@ class Input {
   }
 
   // At most max bytes, as soon as there are any, or none at the end.
+  // wanted() is told when a read finds nothing queued.
   read(max) {
     return new Promise((resolve) => {
       this.waiting = { max, resolve };
+      if (this.bytes.length === 0 && !this.ended) this.wanted?.();
       this.serve();
     });
   }
@@ -198,6 +200,11 @@ class Panel {
     this.endButton = node.querySelector('.end');
     this.again = node.querySelector('.again');
     this.status = node.querySelector('.status');
+    this.note = node.querySelector('.note');
+    const [copy, save, link] = (this.session = node.querySelectorAll('.session button'));
+    copy.addEventListener('click', () => this.copy(this.transcript.textContent, this.transcript, 'výpis'));
+    save.addEventListener('click', () => this.save());
+    link.addEventListener('click', () => this.link());
 
     node.querySelector('form').addEventListener('submit', (event) => {
       event.preventDefault();
@@ -228,8 +235,10 @@ class Panel {
     this.transcript.replaceChildren();
     this.picture?.remove();
     this.status.textContent = '';
+    this.note.textContent = '';
     this.input.value = '';
     this.accepting(true);
+    for (const button of this.session) button.disabled = true;
 
     const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
     const current = () => this.run === run;
@@ -273,6 +282,7 @@ class Panel {
   // span of its own.  Always as text, never as markup.
   show(text, kind) {
     if (text === '') return;
+    if (kind !== 'in') for (const button of this.session) button.disabled = false;
     const last = this.transcript.lastChild;
     if (last && last.dataset.kind === kind) {
       last.append(text);
@@ -287,19 +297,19 @@ class Panel {
   }
 
   // Hands the line with its line end to the program and echoes it.
-  enterLine() {
+  enterLine(text) {
     if (!this.run || this.run.input.ended) return;
-    const line = `${this.input.value}\n`;
-    this.input.value = '';
+    const line = `${text ?? this.input.value}\n`;
+    if (text === undefined) this.input.value = '';
     this.show(line, 'in');
     this.run.input.add(encoder.encode(line));
   }
 
   // The rest of the line as it is, then the end of the input.
-  endInput() {
+  endInput(text) {
     if (!this.run || this.run.input.ended) return;
-    const rest = this.input.value;
-    this.input.value = '';
+    const rest = text ?? this.input.value;
+    if (text === undefined) this.input.value = '';
     this.show(rest, 'in');
     if (rest !== '') this.run.input.add(encoder.encode(rest));
     this.run.input.end();
@@ -319,6 +329,68 @@ class Panel {
     this.status.textContent = message;
     this.accepting(false);
   }
+
+  // A new run typed an address's input, a line each time the program
+  // waits with none queued, as a user types after each prompt.
+  replay(raw) {
+    this.start();
+    const { run } = this;
+    let text = null;
+    try {
+      text = decodeURIComponent(raw);
+    } catch {
+      // said below
+    }
+    const ended = text?.endsWith('\x04');
+    const typed = ended ? text.slice(0, -1) : `${text}\n`;
+    const refused =
+      this.name === 'rootdemo' ? 'Program rootdemo nic nečte, vstup z adresy nedostal.'
+        : text === null ? 'Vstup v adrese je chybně zapsaný, program nedostal nic.'
+          : encoder.encode(typed).length > 4096 ? 'Vstup v adrese je delší než 4096 bajtů, program nedostal nic.' : '';
+    this.note.textContent = refused;
+    if (refused) return;
+    const lines = typed.split('\n');
+    const last = lines.pop();
+    run.input.wanted = () => {
+      if (this.run !== run) return;
+      if (lines.length > 0) this.enterLine(lines.shift());
+      else if (ended) this.endInput(last);
+    };
+  }
+
+  // Where the browser refuses the clipboard, node is selected for Ctrl+C.
+  async copy(text, node, what, ...shown) {
+    try {
+      await navigator.clipboard.writeText(text);
+      this.note.replaceChildren('Zkopírováno do schránky. ', ...shown);
+    } catch {
+      this.note.replaceChildren(
+        `Prohlížeč nedovolil zápis do schránky: ${what} je označený, zkopírujte ho klávesami Ctrl+C. `,
+        ...shown,
+      );
+      getSelection().selectAllChildren(node);
+    }
+  }
+
+  save() {
+    const link = document.createElement('a');
+    URL.revokeObjectURL(this.saved);
+    link.href = this.saved = URL.createObjectURL(new Blob([this.transcript.textContent]));
+    link.download = `${this.name}.txt`;
+    link.click();
+  }
+
+  link() {
+    const typed = [...this.transcript.querySelectorAll('.in')].map((span) => span.textContent).join('');
+    const { ended } = this.run.input;
+    // Without a pasted U+0004 ending the last line, which would end it.
+    const text = ended ? `${typed}\x04` : typed.slice(0, -1).replace(/\x04+$/, '');
+    const address = document.createElement('code');
+    address.textContent = `${location.href.split('#')[0]}#${this.name}${
+      typed || ended ? `:${encodeURIComponent(text)}` : ''
+    }`;
+    this.copy(address.textContent, address, 'odkaz', address);
+  }
 }
 
 const panels = new Map();
@@ -330,17 +402,26 @@ for (const link of document.querySelectorAll('.programs a')) {
   document.getElementById('panels').append(panel.node);
 }
 
-// The address names the program shown, so that a link can open one.
+// The address names the program shown, so that a link can open one, and
+// may give its input, typed once.
 function route() {
-  const name = location.hash.slice(1);
+  const hash = location.hash.slice(1);
+  const [name, raw] = hash.split(/:(.*)/s);
   for (const [each, panel] of panels) panel.node.hidden = each !== name;
   for (const link of document.querySelectorAll('.programs a')) {
-    if (link.hash === location.hash) link.setAttribute('aria-current', 'true');
+    if (link.hash === `#${name}`) link.setAttribute('aria-current', 'true');
     else link.removeAttribute('aria-current');
   }
   const panel = panels.get(name);
+  document.getElementById('adresa').textContent =
+    hash && !panel ? 'Program, který adresa jmenuje, tu není.' : '';
   if (!panel) return;
-  if (!panel.run) panel.start();
+  if (raw !== undefined && panel.address !== hash) {
+    panel.address = hash;
+    panel.replay(raw);
+  } else if (!panel.run) {
+    panel.start();
+  }
   panel.node.scrollIntoView({ block: 'nearest' });
   (panel.input.disabled ? panel.again : panel.input).focus();
 }
