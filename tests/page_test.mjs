@@ -639,7 +639,7 @@ async function backAndForward({ s, base }) {
 
 // Printed, a terminal that scrolls on screen shows its whole session,
 // dark on white, with the program's name and no control.
-async function printed({ s, base }) {
+async function printCase({ s, base }) {
   const lines = 20;
   await load(s, `${base}/index.html#operace:${'%0A'.repeat(lines)}7%20-2`);
   await compare(s, `an address of ${lines + 1} lines`, 'operace', `${'\n'.repeat(lines)}7 -2\n`);
@@ -803,7 +803,7 @@ const cases = [
   { name: 'the clipboard refused', run: clipboardRefused },
   { name: 'addresses that cannot be used, and what can', run: badAddresses },
   { name: 'back and forward between addresses', run: backAndForward },
-  { name: 'print', run: printed },
+  { name: 'print', run: printCase },
   { name: 'the documents\' example addresses', run: documentedAddresses },
   loadFailure('vrh.wasm answered 404', { missing: new Set(['vrh.wasm']) }, { missing: new Set() }),
   loadFailure('vrh.js answered 404', { missing: new Set(['vrh.js']) }, { missing: new Set() }),
@@ -1061,6 +1061,9 @@ const pictureCase = (program) => ({
         check(ink === 'rgb(0, 0, 0)', `${what}: printed in black`, ink);
         await s.page.screenshot({ path: shotName(program, `${row.input} print`), fullPage: true });
         await s.page.emulateMediaType(null);
+        // Print media hides the buttons, and Chromium takes the focus
+        // from a button it hides; a real print lays out a copy.
+        await s.evaluate((name) => document.querySelector(`#program-${name} .again`).focus(), program);
       }
     }
     await s.page?.setViewport(viewport);
