@@ -32,12 +32,9 @@ class LoadError extends Error {
   }
 }
 
-// Each program's module and compiled WebAssembly, loaded once for all runs;
-// a load that failed is forgotten, so that the next run tries again from
-// the network.  Firefox keeps a failed import by its URL and answers a new
-// import of it with the same failure, without fetching, so a module that
-// failed is asked for again under a new query (the service worker ignores
-// queries).
+// Each program's compiled WebAssembly, loaded once for all runs; a load
+// that failed is forgotten, so that the next run tries again from the
+// network.
 const loads = new Map();
 const failures = new Map();
 
@@ -51,17 +48,6 @@ function once(file, load) {
     });
   }
   return loads.get(file);
-}
-
-function loadModule(name) {
-  return once(`${name}.js`, (failed) =>
-    import(`./${name}.js${failed > 0 ? `?znovu=${failed}` : ''}`).then(
-      (module) => module.default,
-      (error) => {
-        throw new LoadError(`soubor ${name}.js se nepodařilo načíst (${said(error)})`);
-      },
-    ),
-  );
 }
 
 // The words of the policy's refusal, where the empty module passed and a
@@ -110,27 +96,85 @@ function compile(name) {
   });
 }
 
-// A program's module made for one run, its WebAssembly instantiated with
-// the module's imports; every failure ends in the promise it returns.
-function create(name, settings) {
-  const file = `${name}.wasm`;
-  return Promise.all([loadModule(name), compile(name)]).then(
-    ([factory, module]) =>
-      new Promise((resolve, reject) => {
-        settings.instantiateWasm = (imports, receive) => {
-          WebAssembly.instantiate(module, imports)
-            .then(
-              (instance) => receive(instance),
-              (error) => {
-                throw refused(file, error);
-              },
-            )
-            .catch(reject);
-          return {};
-        };
-        factory(settings).then(resolve, reject);
-      }),
-  );
+// A run of a program.  Its WebAssembly asks the page only for its standard
+// streams and its exit, the few calls of WASI that its C library makes.  A
+// call cannot wait, so a read past the input typed so far stops the run;
+// once more has come, the program starts again from the beginning, on a
+// new instance, with all of its input.  The programs are deterministic: a
+// new start prints what the last printed and then more, and only the new
+// bytes are shown.  Gives the exit status; every failure ends in the
+// promise it returns.
+const waits = Symbol('waits');
+
+async function runProgram(name, read, write) {
+  const module = await compile(name);
+  let input = new Uint8Array(0);
+  let ended = false;
+  const shown = [0, 0, 0]; // bytes shown of each stream, by descriptor
+  for (;;) {
+    let memory;
+    let at = 0;
+    const written = [0, 0, 0];
+    // Calls fn(address, length) for each of count buffers, which are pairs
+    // of 32-bit words at iovs; gives the sum of what it returns.
+    const buffers = (iovs, count, fn) => {
+      const words = new Uint32Array(memory.buffer, iovs, count * 2);
+      let sum = 0;
+      for (let i = 0; i < count; i++) sum += fn(words[2 * i], words[2 * i + 1]);
+      return sum;
+    };
+    const result = (address, value) => new DataView(memory.buffer).setUint32(address, value, true);
+    const exit = {};
+    const calls = {
+      fd_read(fd, iovs, count, done) {
+        if (fd !== 0) return 8; // EBADF
+        if (at === input.length && !ended) throw waits;
+        result(done, buffers(iovs, count, (address, length) => {
+          const part = input.subarray(at, at + length);
+          new Uint8Array(memory.buffer).set(part, address);
+          at += part.length;
+          return part.length;
+        }));
+        return 0;
+      },
+      fd_write(fd, iovs, count, done) {
+        if (fd !== 1 && fd !== 2) return 8;
+        result(done, buffers(iovs, count, (address, length) => {
+          const from = Math.max(shown[fd] - written[fd], 0);
+          if (from < length) write(fd, new Uint8Array(memory.buffer).slice(address + from, address + length));
+          written[fd] += length;
+          shown[fd] = Math.max(shown[fd], written[fd]);
+          return length;
+        }));
+        return 0;
+      },
+      fd_seek: () => 70, // ESPIPE: the streams are not files
+      fd_close: () => 0,
+      proc_exit(status) {
+        exit.status = status;
+        throw exit;
+      },
+    };
+    let instance;
+    try {
+      instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: calls });
+    } catch (error) {
+      throw refused(`${name}.wasm`, error);
+    }
+    memory = instance.exports.memory;
+    try {
+      instance.exports._start();
+    } catch (error) {
+      if (error === exit) return exit.status;
+      if (error !== waits) throw error;
+    }
+    const more = await read(Infinity);
+    if (more.length === 0) ended = true;
+    const all = new Uint8Array(input.length + more.length);
+    all.set(input);
+    all.set(more, input.length);
+    input = all;
+  }
 }
 
 // The bytes typed for one run and a read waiting for them.
@@ -232,20 +276,17 @@ class Panel {
 
     const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
     const current = () => this.run === run;
-    const name = this.name;
-    const settings = {
-      readInput: (max) => run.input.read(max),
-      writeOutput: (fd, bytes) => {
+    runProgram(
+      this.name,
+      (max) => run.input.read(max),
+      (fd, bytes) => {
         if (current())
           this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
       },
-    };
-    create(name, settings)
-      .then((program) => program.ccall('main', 'number', [], [], { async: true }))
-      .then(
-        (status) => current() && this.finished(`Program skončil s návratovým kódem ${status}.`),
-        (error) => current() && this.failed(error),
-      );
+    ).then(
+      (status) => current() && this.finished(`Program skončil s návratovým kódem ${status}.`),
+      (error) => current() && this.failed(error),
+    );
   }
 
   failed(error) {
