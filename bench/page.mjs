@@ -1,21 +1,24 @@
 // How soon the page shows a program's prompt, beside a blank page, in each
 // browser engine: the time from the navigation's start to the first frame
 // that shows the prompt, against the first frame of a page of one
-// paragraph, both from the test's kind of server, under the strict policy.
-// Each round loads, one after another so that a change of the machine's
-// load touches every figure alike:
+// paragraph, both from the page test's kind of server, under its strict
+// policy.  Each round loads, one after another, so that a change of the
+// machine's load touches every figure alike:
 //   the blank page, in a new profile;
-//   for each program: its address (index.html#vrh) in a new profile (the
-//   first visit), then in the same profile after its service worker has
-//   installed and been stopped (a repeat visit, as on another day).
+//   for each page folder and program: its address (index.html#vrh) in a
+//   new profile (the first visit), then in the same profile once its
+//   service worker is active and has been stopped (a repeat visit, as on
+//   another day).
 // A frame is known by requestAnimationFrame, called when the text is in
 // the page: its callback runs in the first frame that paints it.  A small
 // script of the bench's own does that, inline at the head of both pages
-// (allowed by its hash, so the policy stays as strict).
+// (allowed by its hash, so that the policy stays as strict).
 //
-// node page.mjs --page=DIR [--loads=N] [--program=NAME] [--engines=LIST]
+// node page.mjs --page=DIR... [--loads=N] [--program=NAME] [--engines=LIST]
 //   [--json=FILE] --chromium=FILE --firefox=FILE --driver=FILE
 //   --minibrowser=FILE
+//   page   a page folder (more than one: each measured in the same rounds)
+//   json   gets the medians and every load's time
 import { createHash } from 'node:crypto';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -26,17 +29,19 @@ import { webdriverEngine } from '../tests/page_engines.mjs';
 import { serve, strictPolicy } from '../tests/page_server.mjs';
 
 const { values: arg } = parseArgs({
-  options: Object.fromEntries(
-    ['page', 'loads', 'program', 'engines', 'json', 'chromium', 'firefox', 'driver', 'minibrowser'].map(
-      (name) => [name, { type: 'string' }]),
-  ),
+  options: {
+    ...Object.fromEntries(['loads', 'program', 'engines', 'json', 'chromium', 'firefox', 'driver', 'minibrowser']
+      .map((name) => [name, { type: 'string' }])),
+    page: { type: 'string', multiple: true },
+  },
 });
 const loads = Number(arg.loads ?? 21);
 const programs = [...new Set([arg.program ?? 'vrh', 'rootdemo'])];
 const engines = (arg.engines ?? 'chromium,firefox,webkit').split(',');
-if (!arg.page || !(loads >= 1)) {
-  console.error('usage: node page.mjs --page=DIR [--loads=N] [--program=NAME] [--engines=LIST] ' +
-                '[--json=FILE] --chromium=FILE --firefox=FILE --driver=FILE --minibrowser=FILE');
+if (!arg.page || !(loads >= 1) || engines.some((name) => !['chromium', 'firefox', 'webkit'].includes(name))) {
+  console.error('usage: node page.mjs --page=DIR... [--loads=N] [--program=NAME] ' +
+                '[--engines=chromium,firefox,webkit] [--json=FILE] --chromium=FILE --firefox=FILE ' +
+                '--driver=FILE --minibrowser=FILE');
   process.exit(2);
 }
 
@@ -45,19 +50,34 @@ const puppeteer = require('puppeteer-core');
 
 // ---- The pages ----
 
-// Keeps in window.shown the times (ms from the navigation's start) of the
-// HTML's arrival, of the text in the page and of its first frame.
+// Keeps in window.shown when the text was in the page and when its first
+// frame came (ms from the navigation's start).
 const observer = (selector) => `(() => {
   new MutationObserver((changes, observer) => {
     if (!document.querySelector(${JSON.stringify(selector)})?.textContent) return;
     observer.disconnect();
     const inserted = performance.now();
     requestAnimationFrame(() => {
-      const html = performance.getEntriesByType('navigation')[0]?.responseEnd ?? 0;
-      window.shown = { html, inserted, frame: performance.now() };
+      window.shown = { inserted, frame: performance.now() };
     });
   }).observe(document, { subtree: true, childList: true, characterData: true });
 })();`;
+
+// What else a load tells, read once its frame has come: the HTML's, the
+// script's and the program's arrival, and the page's first paint.
+const marks = ['html', 'script', 'wasm', 'paint', 'inserted'];
+const times = () => {
+  if (!window.shown) return null;
+  const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
+  const arrived = (end) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(end))?.responseEnd;
+  return {
+    ...window.shown,
+    html: performance.getEntriesByType('navigation')[0]?.responseEnd,
+    script: arrived('/ulohy.js'),
+    wasm: arrived('.wasm'),
+    paint,
+  };
+};
 
 const work = mkdtempSync(join(tmpdir(), 'bench-page-'));
 
@@ -88,7 +108,10 @@ writeFileSync(join(work, 'blank', 'index.html'),
   '<!doctype html>\n<html lang="cs">\n<head>\n<meta charset="utf-8">\n<title>Prázdná stránka</title>\n' +
   '</head>\n<body>\n<p>Jeden odstavec.</p>\n</body>\n</html>\n');
 const blank = observed('blank', null, 'body > p');
-const page = observed('page', arg.page, '.panel:not([hidden]) .transcript');
+const pages = arg.page.map((folder, i) => ({
+  label: folder,
+  ...observed(`page${i}`, folder, '.panel:not([hidden]) .transcript'),
+}));
 
 // ---- The engines ----
 
@@ -97,9 +120,12 @@ const page = observed('page', arg.page, '.panel:not([hidden]) .transcript');
 // been stopped; each resolves to window.shown of its load.
 const waitShown = async (evaluate) => {
   const until = Date.now() + 20000;
+  let seen = null;
   for (;;) {
-    const shown = await evaluate(() => window.shown).catch(() => null);
-    if (shown) return shown;
+    const shown = await evaluate(times).catch(() => null);
+    // The first paint is reported after it is shown: a moment more for it.
+    seen ??= shown && Date.now();
+    if (shown && (shown.paint !== undefined || Date.now() > seen + 1000)) return shown;
     if (Date.now() > until) throw new Error('timed out waiting for the frame');
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
@@ -181,71 +207,73 @@ async function webkitEngine() {
 // ---- The run ----
 
 const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
+  const sorted = values.filter((value) => value !== undefined).sort((a, b) => a - b);
+  if (sorted.length === 0) return undefined;
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
+// loads[engine][what] holds each load's times: what is 'blank', or a
+// page's label, a program and the visit ("after vrh first").
 const results = [];
 try {
   for (const name of engines) {
     const engine = name === 'webkit' ? await webkitEngine() : await puppeteerEngine(name);
-    const times = { blank: [] };
-    for (const program of programs) times[program] = { first: [], repeat: [] };
+    const times = {};
+    const keep = (what, shown) => (times[what] ??= []).push(shown);
     try {
       for (let i = 0; i < loads; i++) {
         const blankServer = await serve({ root: blank.root, policy: blank.policy });
         const b = await engine.first(`${blankServer.base}/index.html`);
-        times.blank.push(b.shown);
+        keep('blank', b.shown);
         await b.close();
         await blankServer.close();
-        for (const program of programs) {
-          const server = await serve({ root: page.root, policy: page.policy });
-          const visit = await engine.first(`${server.base}/index.html#${program}`);
-          times[program].first.push(visit.shown);
-          times[program].repeat.push(await visit.again());
-          await visit.close();
-          await server.close();
-        }
+        for (const page of pages)
+          for (const program of programs) {
+            const server = await serve({ root: page.root, policy: page.policy });
+            const visit = await engine.first(`${server.base}/index.html#${program}`);
+            keep(`${page.label} ${program} first`, visit.shown);
+            keep(`${page.label} ${program} repeat`, await visit.again());
+            await visit.close();
+            await server.close();
+          }
       }
     } finally {
       await engine.close();
     }
-    results.push({ engine: name, version: engine.version, times });
-    console.error(`${engine.version}: done`);
+    const summary = {};
+    for (const [what, list] of Object.entries(times))
+      summary[what] = Object.fromEntries(
+        [...marks, 'frame'].map((mark) => [mark, median(list.map((t) => t[mark]))]).concat([['frames', list.map((t) => t.frame)]]));
+    for (const what of Object.keys(summary)) summary[what].ratio = summary[what].frame / summary.blank.frame;
+    results.push({ engine: name, version: engine.version, loads, times: summary });
   }
 } finally {
   rmSync(work, { recursive: true, force: true });
 }
 
-const summary = results.map(({ engine, version, times }) => {
-  const medians = (list) => ({
-    html: median(list.map((t) => t.html)),
-    inserted: median(list.map((t) => t.inserted)),
-    frame: median(list.map((t) => t.frame)),
-  });
-  const blankFrame = medians(times.blank).frame;
-  const row = { engine, version, loads, blank: { ...medians(times.blank), frames: times.blank.map((t) => t.frame) } };
-  for (const program of programs)
-    for (const visit of ['first', 'repeat']) {
-      const m = medians(times[program][visit]);
-      row[`${program} ${visit}`] = { ...m, ratio: m.frame / blankFrame, frames: times[program][visit].map((t) => t.frame) };
-    }
-  return row;
-});
-
-const ms = (value) => `${value.toFixed(1)} ms`;
-const columns = ['blank', ...programs.flatMap((p) => [`${p} first`, `${p} repeat`])];
-console.log(`| engine | ${columns.join(' | ')} |`);
-console.log(`|---|${columns.map(() => '---:').join('|')}|`);
-for (const row of summary)
-  console.log(`| ${row.version} | ${columns.map((c) =>
-    c === 'blank' ? ms(row[c].frame) : `${ms(row[c].frame)} (${row[c].ratio.toFixed(2)}×)`).join(' | ')} |`);
-console.log(`\nmedians of ${loads} loads; ratios over the blank page's; the frame that first shows the text`);
-console.log('\nwhere the time goes (medians, ms from the navigation\'s start: the HTML in, the text in the page, its frame):');
-for (const row of summary)
-  console.log(`${row.version}: ${columns.map((c) =>
-    `${c} ${row[c].html.toFixed(0)}/${row[c].inserted.toFixed(0)}/${row[c].frame.toFixed(0)}`).join(', ')}`);
+const ms = (value) => (value === undefined ? '–' : `${value.toFixed(1)} ms`);
+const visits = programs.flatMap((program) => [`${program} first`, `${program} repeat`]);
+const rows = [
+  `| engine | page | blank page | ${visits.map((v) => `\`${v.split(' ')[0]}\`, ${v.split(' ')[1]} visit`).join(' | ')} |`,
+  `|---|---|---:|${visits.map(() => '---:').join('|')}|`,
+];
+for (const { version, times } of results)
+  for (const page of pages)
+    rows.push(`| ${version} | ${page.label} | ${ms(times.blank.frame)} | ${visits.map((v) => {
+      const t = times[`${page.label} ${v}`];
+      return `${ms(t.frame)} (${t.ratio.toFixed(2)}×)`;
+    }).join(' | ')} |`);
+rows.push('', `Medians of ${loads} loads, from the navigation's start to the first frame that shows the text; ` +
+          'ratios over the blank page\'s.', '', 'Where the time goes (medians, ms from the navigation\'s start):', '',
+          '| engine | load | HTML in | ulohy.js in | .wasm in | first paint | text in the page | its frame |',
+          '|---|---|---:|---:|---:|---:|---:|---:|');
+const at = (value) => (value === undefined ? '–' : value.toFixed(0));
+for (const { version, times } of results)
+  for (const [what, t] of Object.entries(times))
+    rows.push(`| ${version} | ${what} | ${[...marks, 'frame'].map((mark) => at(t[mark])).join(' | ')} |`);
 const machine = { cores: cpus().length, loadavg: loadavg().map((l) => Number(l.toFixed(2))) };
-console.log(`\nload average ${machine.loadavg.join(' ')} on ${machine.cores} cores`);
-if (arg.json) writeFileSync(arg.json, `${JSON.stringify({ machine, date: new Date().toISOString(), results: summary }, null, 1)}\n`);
+rows.push('', `Load average ${machine.loadavg.join(', ')} on ${machine.cores} cores.`);
+console.log(rows.join('\n'));
+if (arg.json)
+  writeFileSync(arg.json, `${JSON.stringify({ date: new Date().toISOString(), machine, pages: arg.page, results }, null, 1)}\n`);

@@ -43,6 +43,9 @@ async function keep() {
   );
   const cache = await caches.open(cacheName);
   try {
+    // The folder's own address too, for the route below.
+    const index = fetched.find(([name]) => name === 'index.html')[1];
+    await cache.put(scope, index.clone());
     await Promise.all(fetched.map(([name, response]) => cache.put(name, response)));
   } catch (error) {
     await caches.delete(cacheName);
@@ -50,7 +53,19 @@ async function keep() {
   }
 }
 
-self.addEventListener('install', (event) => event.waitUntil(keep()));
+// Where the browser can (Chromium), it answers the folder's files from
+// this version's cache, else from the network, by itself: the worker need
+// not start for a load of the page.  An address with a query is still the
+// worker's, as is every request elsewhere.
+self.addEventListener('install', (event) => {
+  event
+    .addRoutes?.({
+      condition: { urlPattern: new URLPattern({ pathname: `${new URL(scope).pathname}*`, search: '', baseURL: scope }) },
+      source: { cacheName },
+    })
+    .catch(() => {}); // the worker then answers them itself
+  event.waitUntil(keep());
+});
 
 // Caches of other versions of this folder; another folder of the same
 // origin (another copy of the page) keeps its own.

@@ -157,7 +157,7 @@ async function runProgram(name, read, write) {
     };
     let instance;
     try {
-      instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: calls });
+      instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
     } catch (error) {
       throw refused(`${name}.wasm`, error);
     }
@@ -351,6 +351,11 @@ class Panel {
   }
 }
 
+// The program that the address names is asked for before the panels are
+// built; its panel reports a failure.
+if ([...document.querySelectorAll('.programs a')].some((link) => link.hash === location.hash))
+  compile(location.hash.slice(1)).catch(() => {});
+
 const panels = new Map();
 for (const link of document.querySelectorAll('.programs a')) {
   const name = link.hash.slice(1);
@@ -371,8 +376,14 @@ function route() {
   const panel = panels.get(name);
   if (!panel) return;
   if (!panel.run) panel.start();
-  panel.node.scrollIntoView({ block: 'nearest' });
-  (panel.input.disabled ? panel.again : panel.input).focus();
+  // Focused without scrolling, and scrolled to in the next frame, so that
+  // the page is not laid out before that frame while its program loads.
+  const control = panel.input.disabled ? panel.again : panel.input;
+  control.focus({ preventScroll: true });
+  requestAnimationFrame(() => {
+    panel.node.scrollIntoView({ block: 'nearest' });
+    control.scrollIntoView({ block: 'nearest' });
+  });
 }
 window.addEventListener('hashchange', route);
 route();
@@ -382,7 +393,9 @@ route();
 // WebAssembly: kept, the page would keep that policy too, and a host that
 // then allows it would not be seen; a worker kept before is let go.
 // Without a worker the page works as before, only not offline, so a
-// failure to register is not the user's concern.
+// failure to register is not the user's concern.  Registered once the page
+// has loaded: its install fetches the whole folder, which would otherwise
+// compete with the page's own load.
 function keepOffline() {
   const workers = navigator.serviceWorker;
   if (!workers) return; // not a secure origin, or a file
@@ -406,4 +419,4 @@ function keepOffline() {
     })
     .catch(() => {});
 }
-keepOffline();
+window.addEventListener('load', keepOffline);
