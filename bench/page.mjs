@@ -5,10 +5,11 @@
 // policy.  Each round loads, one after another, so that a change of the
 // machine's load touches every figure alike:
 //   the blank page, in a new profile;
-//   for each page folder and program: its address (index.html#vrh) in a
-//   new profile (the first visit), then in the same profile once its
-//   service worker is active and has been stopped (a repeat visit, as on
-//   another day).
+//   for each page folder: its first screen (index.html, no program: the
+//   frame that shows its footer) in a new profile, then for each program
+//   its address (index.html#vrh) in a new profile (the first visit), and
+//   in the same profile once its service worker is active and has been
+//   stopped (a repeat visit, as on another day).
 // A frame is known by requestAnimationFrame, called when the text is in
 // the page: its callback runs in the first frame that paints it.  A small
 // script of the bench's own does that, inline at the head of both pages
@@ -51,10 +52,12 @@ const puppeteer = require('puppeteer-core');
 // ---- The pages ----
 
 // Keeps in window.shown when the text was in the page and when its first
-// frame came (ms from the navigation's start).
+// frame came (ms from the navigation's start).  selector: an expression
+// that gives where the text is looked for.
 const observer = (selector) => `(() => {
+  const where = ${selector};
   new MutationObserver((changes, observer) => {
-    if (!document.querySelector(${JSON.stringify(selector)})?.textContent) return;
+    if (!document.querySelector(where)?.textContent) return;
     observer.disconnect();
     const inserted = performance.now();
     requestAnimationFrame(() => {
@@ -66,7 +69,7 @@ const observer = (selector) => `(() => {
 // What else a load tells, read once its frame has come: the HTML's, the
 // script's and the program's arrival, and the page's first paint.
 const marks = ['html', 'script', 'wasm', 'paint', 'inserted'];
-const times = () => {
+const reported = () => {
   if (!window.shown) return null;
   const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
   const arrived = (end) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(end))?.responseEnd;
@@ -107,10 +110,12 @@ mkdirSync(join(work, 'blank'));
 writeFileSync(join(work, 'blank', 'index.html'),
   '<!doctype html>\n<html lang="cs">\n<head>\n<meta charset="utf-8">\n<title>Prázdná stránka</title>\n' +
   '</head>\n<body>\n<p>Jeden odstavec.</p>\n</body>\n</html>\n');
-const blank = observed('blank', null, 'body > p');
+const blank = observed('blank', null, "'body > p'");
+// A program's prompt; the first screen's last line, where no program is
+// named.
 const pages = arg.page.map((folder, i) => ({
   label: folder,
-  ...observed(`page${i}`, folder, '.panel:not([hidden]) .transcript'),
+  ...observed(`page${i}`, folder, "location.hash ? '.panel:not([hidden]) .transcript' : 'footer'"),
 }));
 
 // ---- The engines ----
@@ -122,7 +127,7 @@ const waitShown = async (evaluate) => {
   const until = Date.now() + 20000;
   let seen = null;
   for (;;) {
-    const shown = await evaluate(times).catch(() => null);
+    const shown = await evaluate(reported).catch(() => null);
     // The first paint is reported after it is shown: a moment more for it.
     seen ??= shown && Date.now();
     if (shown && (shown.paint !== undefined || Date.now() > seen + 1000)) return shown;
@@ -207,14 +212,17 @@ async function webkitEngine() {
 // ---- The run ----
 
 const median = (values) => {
-  const sorted = values.filter((value) => value !== undefined).sort((a, b) => a - b);
+  const sorted = values.filter((value) => value != null).sort((a, b) => a - b); // null: not reported
   if (sorted.length === 0) return undefined;
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-// loads[engine][what] holds each load's times: what is 'blank', or a
-// page's label, a program and the visit ("after vrh first").
+const load = () => loadavg().map((l) => Number(l.toFixed(2)));
+const loadBefore = load();
+
+// For each engine, times[what] holds each load's times: what is 'blank',
+// or a page's label, a program and the visit ("build/wasm/page vrh first").
 const results = [];
 try {
   for (const name of engines) {
@@ -228,7 +236,12 @@ try {
         keep('blank', b.shown);
         await b.close();
         await blankServer.close();
-        for (const page of pages)
+        for (const page of pages) {
+          const server = await serve({ root: page.root, policy: page.policy });
+          const screen = await engine.first(`${server.base}/index.html`);
+          keep(`${page.label} first screen`, screen.shown);
+          await screen.close();
+          await server.close();
           for (const program of programs) {
             const server = await serve({ root: page.root, policy: page.policy });
             const visit = await engine.first(`${server.base}/index.html#${program}`);
@@ -237,6 +250,7 @@ try {
             await visit.close();
             await server.close();
           }
+        }
       }
     } finally {
       await engine.close();
@@ -252,10 +266,16 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 
-const ms = (value) => (value === undefined ? '–' : `${value.toFixed(1)} ms`);
-const visits = programs.flatMap((program) => [`${program} first`, `${program} repeat`]);
+const machine = { cores: cpus().length, loadBefore, loadAfter: load() };
+if (arg.json)
+  writeFileSync(arg.json, `${JSON.stringify({ date: new Date().toISOString(), machine, pages: arg.page, results }, null, 1)}\n`);
+
+const ms = (value) => (value == null ? '–' : `${value.toFixed(1)} ms`);
+const visits = ['first screen', ...programs.flatMap((program) => [`${program} first`, `${program} repeat`])];
+const heading = (visit) =>
+  visit === 'first screen' ? 'its first screen' : `\`${visit.split(' ')[0]}\`, ${visit.split(' ')[1]} visit`;
 const rows = [
-  `| engine | page | blank page | ${visits.map((v) => `\`${v.split(' ')[0]}\`, ${v.split(' ')[1]} visit`).join(' | ')} |`,
+  `| engine | page | blank page | ${visits.map(heading).join(' | ')} |`,
   `|---|---|---:|${visits.map(() => '---:').join('|')}|`,
 ];
 for (const { version, times } of results)
@@ -268,12 +288,10 @@ rows.push('', `Medians of ${loads} loads, from the navigation's start to the fir
           'ratios over the blank page\'s.', '', 'Where the time goes (medians, ms from the navigation\'s start):', '',
           '| engine | load | HTML in | ulohy.js in | .wasm in | first paint | text in the page | its frame |',
           '|---|---|---:|---:|---:|---:|---:|---:|');
-const at = (value) => (value === undefined ? '–' : value.toFixed(0));
+const at = (value) => (value == null ? '–' : value.toFixed(0));
 for (const { version, times } of results)
   for (const [what, t] of Object.entries(times))
     rows.push(`| ${version} | ${what} | ${[...marks, 'frame'].map((mark) => at(t[mark])).join(' | ')} |`);
-const machine = { cores: cpus().length, loadavg: loadavg().map((l) => Number(l.toFixed(2))) };
-rows.push('', `Load average ${machine.loadavg.join(', ')} on ${machine.cores} cores.`);
+rows.push('', `Load average (1, 5, 15 minutes) ${machine.loadBefore.join(', ')} before, ` +
+          `${machine.loadAfter.join(', ')} after, on ${machine.cores} cores.`);
 console.log(rows.join('\n'));
-if (arg.json)
-  writeFileSync(arg.json, `${JSON.stringify({ date: new Date().toISOString(), machine, pages: arg.page, results }, null, 1)}\n`);

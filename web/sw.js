@@ -43,9 +43,6 @@ async function keep() {
   );
   const cache = await caches.open(cacheName);
   try {
-    // The folder's own address too, for the route below.
-    const index = fetched.find(([name]) => name === 'index.html')[1];
-    await cache.put(scope, index.clone());
     await Promise.all(fetched.map(([name, response]) => cache.put(name, response)));
   } catch (error) {
     await caches.delete(cacheName);
@@ -53,17 +50,14 @@ async function keep() {
   }
 }
 
-// Where the browser can (Chromium), it answers the folder's files from
-// this version's cache, else from the network, by itself: the worker need
-// not start for a load of the page.  An address with a query is still the
-// worker's, as is every request elsewhere.
+// Where the browser can (Chromium), it answers the folder's files, not
+// the folder itself nor an address with a query, from this version's
+// cache by itself, without starting the worker.
 self.addEventListener('install', (event) => {
+  const pathname = `${new URL(scope).pathname}:file`;
   event
-    .addRoutes?.({
-      condition: { urlPattern: new URLPattern({ pathname: `${new URL(scope).pathname}*`, search: '', baseURL: scope }) },
-      source: { cacheName },
-    })
-    .catch(() => {}); // the worker then answers them itself
+    .addRoutes?.({ condition: { urlPattern: new URLPattern({ pathname, search: '', baseURL: scope }) }, source: { cacheName } })
+    .catch(() => {});
   event.waitUntil(keep());
 });
 

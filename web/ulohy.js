@@ -1,7 +1,7 @@
 // The page: a terminal panel for each program.  A panel hands the lines
 // typed in it to the program's standard input and shows the bytes the
 // program writes as it writes them; every character of a result comes from
-// the program itself.  Each run is a new instance of the program's module.
+// the program itself.  Each run starts the program's WebAssembly anew.
 
 const encoder = new TextEncoder();
 
@@ -96,84 +96,72 @@ function compile(name) {
   });
 }
 
-// A run of a program.  Its WebAssembly asks the page only for its standard
-// streams and its exit, the few calls of WASI that its C library makes.  A
-// call cannot wait, so a read past the input typed so far stops the run;
-// once more has come, the program starts again from the beginning, on a
-// new instance, with all of its input.  The programs are deterministic: a
-// new start prints what the last printed and then more, and only the new
-// bytes are shown.  Gives the exit status; every failure ends in the
-// promise it returns.
-const waits = Symbol('waits');
-
-async function runProgram(name, read, write) {
+// A run of a program, given the calls of WASI its C library makes.  A read
+// past the input so far stops it (a call cannot wait); with more input it
+// starts anew and, being deterministic, prints what it printed before,
+// which is not shown again.  Gives the exit status, or rejects.
+async function runProgram(name, input, write) {
   const module = await compile(name);
-  let input = new Uint8Array(0);
+  let typed = new Uint8Array(0);
   let ended = false;
-  const shown = [0, 0, 0]; // bytes shown of each stream, by descriptor
+  let shown = 0; // bytes written already shown, of both streams in turn
   for (;;) {
     let memory;
     let at = 0;
-    const written = [0, 0, 0];
-    // Calls fn(address, length) for each of count buffers, which are pairs
-    // of 32-bit words at iovs; gives the sum of what it returns.
-    const buffers = (iovs, count, fn) => {
-      const words = new Uint32Array(memory.buffer, iovs, count * 2);
+    let skip = shown;
+    const stop = {};
+    // each(bytes) for the count buffers at iovs; the sum it gives at done.
+    const transfer = (iovs, count, done, each) => {
+      const words = new Uint32Array(memory.buffer);
       let sum = 0;
-      for (let i = 0; i < count; i++) sum += fn(words[2 * i], words[2 * i + 1]);
-      return sum;
+      for (let i = iovs >> 2; i < (iovs >> 2) + count * 2; i += 2)
+        sum += each(new Uint8Array(memory.buffer, words[i], words[i + 1]));
+      words[done >> 2] = sum;
+      return 0;
     };
-    const result = (address, value) => new DataView(memory.buffer).setUint32(address, value, true);
-    const exit = {};
     const calls = {
       fd_read(fd, iovs, count, done) {
         if (fd !== 0) return 8; // EBADF
-        if (at === input.length && !ended) throw waits;
-        result(done, buffers(iovs, count, (address, length) => {
-          const part = input.subarray(at, at + length);
-          new Uint8Array(memory.buffer).set(part, address);
+        if (at === typed.length && !ended) throw stop;
+        return transfer(iovs, count, done, (buffer) => {
+          const part = typed.subarray(at, at + buffer.length);
+          buffer.set(part);
           at += part.length;
           return part.length;
-        }));
-        return 0;
+        });
       },
       fd_write(fd, iovs, count, done) {
         if (fd !== 1 && fd !== 2) return 8;
-        result(done, buffers(iovs, count, (address, length) => {
-          const from = Math.max(shown[fd] - written[fd], 0);
-          if (from < length) write(fd, new Uint8Array(memory.buffer).slice(address + from, address + length));
-          written[fd] += length;
-          shown[fd] = Math.max(shown[fd], written[fd]);
-          return length;
-        }));
-        return 0;
+        return transfer(iovs, count, done, (bytes) => {
+          const from = Math.min(skip, bytes.length);
+          skip -= from;
+          shown += bytes.length - from;
+          if (from < bytes.length) write(fd, bytes.slice(from));
+          return bytes.length;
+        });
       },
       fd_seek: () => 70, // ESPIPE: the streams are not files
       fd_close: () => 0,
       proc_exit(status) {
-        exit.status = status;
-        throw exit;
+        stop.status = status;
+        throw stop;
       },
     };
-    let instance;
-    try {
-      instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
-    } catch (error) {
-      throw refused(`${name}.wasm`, error);
-    }
+    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
     memory = instance.exports.memory;
     try {
       instance.exports._start();
+      return 0; // a return from _start is WASI's exit 0
     } catch (error) {
-      if (error === exit) return exit.status;
-      if (error !== waits) throw error;
+      if (error !== stop) throw error;
+      if ('status' in stop) return stop.status;
     }
-    const more = await read(Infinity);
-    if (more.length === 0) ended = true;
-    const all = new Uint8Array(input.length + more.length);
-    all.set(input);
-    all.set(more, input.length);
-    input = all;
+    const more = await input.read(Infinity);
+    ended = more.length === 0;
+    const all = new Uint8Array(typed.length + more.length);
+    all.set(typed);
+    all.set(more, typed.length);
+    typed = all;
   }
 }
 
@@ -276,14 +264,9 @@ class Panel {
 
     const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
     const current = () => this.run === run;
-    runProgram(
-      this.name,
-      (max) => run.input.read(max),
-      (fd, bytes) => {
-        if (current())
-          this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
-      },
-    ).then(
+    runProgram(this.name, run.input, (fd, bytes) => {
+      if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
+    }).then(
       (status) => current() && this.finished(`Program skončil s návratovým kódem ${status}.`),
       (error) => current() && this.failed(error),
     );
@@ -351,14 +334,10 @@ class Panel {
   }
 }
 
-// The program that the address names is asked for before the panels are
-// built; its panel reports a failure.
-if ([...document.querySelectorAll('.programs a')].some((link) => link.hash === location.hash))
-  compile(location.hash.slice(1)).catch(() => {});
-
 const panels = new Map();
 for (const link of document.querySelectorAll('.programs a')) {
   const name = link.hash.slice(1);
+  if (link.hash === location.hash) compile(name).catch(() => {}); // at once; the panel tells a failure
   const what = link.parentElement.querySelector('.what').textContent.replace(/\s+/g, ' ');
   const panel = new Panel(name, what);
   panels.set(name, panel);
@@ -376,8 +355,7 @@ function route() {
   const panel = panels.get(name);
   if (!panel) return;
   if (!panel.run) panel.start();
-  // Focused without scrolling, and scrolled to in the next frame, so that
-  // the page is not laid out before that frame while its program loads.
+  // No layout of the page before its next frame, while the program loads.
   const control = panel.input.disabled ? panel.again : panel.input;
   control.focus({ preventScroll: true });
   requestAnimationFrame(() => {
@@ -393,9 +371,8 @@ route();
 // WebAssembly: kept, the page would keep that policy too, and a host that
 // then allows it would not be seen; a worker kept before is let go.
 // Without a worker the page works as before, only not offline, so a
-// failure to register is not the user's concern.  Registered once the page
-// has loaded: its install fetches the whole folder, which would otherwise
-// compete with the page's own load.
+// failure to register is not the user's concern.  Its install, which
+// fetches the whole folder, waits for the page's load.
 function keepOffline() {
   const workers = navigator.serviceWorker;
   if (!workers) return; // not a secure origin, or a file
