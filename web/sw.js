@@ -50,16 +50,7 @@ async function keep() {
   }
 }
 
-// Where the browser can (Chromium), it answers the folder's files, not
-// the folder itself nor an address with a query, from this version's
-// cache by itself, without starting the worker.
-self.addEventListener('install', (event) => {
-  const pathname = `${new URL(scope).pathname}:file`;
-  event
-    .addRoutes?.({ condition: { urlPattern: new URLPattern({ pathname, search: '', baseURL: scope }) }, source: { cacheName } })
-    .catch(() => {});
-  event.waitUntil(keep());
-});
+self.addEventListener('install', (event) => event.waitUntil(keep()));
 
 // Caches of other versions of this folder; another folder of the same
 // origin (another copy of the page) keeps its own.
@@ -91,9 +82,8 @@ self.addEventListener('message', (event) => {
 
 // From the cache, else from the network.  The folder itself is its
 // index.html, whatever its fragment (a navigation's URL keeps it: a link
-// to a program ends in one); the query is ignored, as the page retries a
-// failed module under a new query (a browser keeps a failed module import
-// by its URL).
+// to a program ends in one); the query is ignored, as the page reads
+// none.
 async function answer(request) {
   const url = new URL(request.url);
   url.search = '';

@@ -355,13 +355,8 @@ function route() {
   const panel = panels.get(name);
   if (!panel) return;
   if (!panel.run) panel.start();
-  // No layout of the page before its next frame, while the program loads.
-  const control = panel.input.disabled ? panel.again : panel.input;
-  control.focus({ preventScroll: true });
-  requestAnimationFrame(() => {
-    panel.node.scrollIntoView({ block: 'nearest' });
-    control.scrollIntoView({ block: 'nearest' });
-  });
+  panel.node.scrollIntoView({ block: 'nearest' });
+  (panel.input.disabled ? panel.again : panel.input).focus();
 }
 window.addEventListener('hashchange', route);
 route();
