@@ -29,7 +29,11 @@ foreach(program IN LISTS PROGRAMS)
   target_link_libraries(${program}_page PRIVATE numbers)
   set_target_properties(${program}_page PROPERTIES OUTPUT_NAME ${program}
     SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
-  target_link_options(${program}_page PRIVATE -Os -sSTANDALONE_WASM=1)
+  # 1 MiB of memory, a stack of 256 KiB, not 16 MiB and 5 MiB: the
+  # programs use a few kilobytes of stack and no heap, and the page makes
+  # an instance at each start, which then takes a tenth of the time.
+  target_link_options(${program}_page PRIVATE -Os -sSTANDALONE_WASM=1
+    -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=262144)
   list(APPEND page_targets ${program}_page)
 endforeach()
 
