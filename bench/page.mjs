@@ -122,7 +122,7 @@ const pages = arg.page.map((folder, i) => ({
 
 // Each gives first(url): a load in a new profile, and then again(): a load
 // of the same address in that profile once the worker is active and has
-// been stopped; each resolves to window.shown of its load.
+// been stopped; each resolves to the times its load reported.
 const waitShown = async (evaluate) => {
   const until = Date.now() + 20000;
   let seen = null;
@@ -130,7 +130,7 @@ const waitShown = async (evaluate) => {
     const shown = await evaluate(reported).catch(() => null);
     // The first paint is reported after it is shown: a moment more for it.
     seen ??= shown && Date.now();
-    if (shown && (shown.paint !== undefined || Date.now() > seen + 1000)) return shown;
+    if (shown && (shown.paint != null || Date.now() > seen + 1000)) return shown;
     if (Date.now() > until) throw new Error('timed out waiting for the frame');
     await new Promise((resolve) => setTimeout(resolve, 20));
   }

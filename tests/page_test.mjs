@@ -600,8 +600,8 @@ const cases = [
 // ---- The page's sizes ----
 
 // What a first view of each program loads, and the whole folder, which the
-// service worker fetches at the first visit, each file gzipped (gzip -9)
-// as a host would send it: under 25 KB and 70 KB.  The table goes to
+// service worker fetches at the first visit, each file gzipped at level 9
+// as a host would send it: at most 25 KB and 70 KB.  The table goes to
 // page-figures.md; the times are bench/page's.
 function sizes() {
   const files = readdirSync(arg.page).sort();
