@@ -1,10 +1,10 @@
 # The WebAssembly build, included by the top CMakeLists.txt under
 # emscripten.  Each program is built twice, with the same numbers library:
 #
-#   <program>.js, .wasm        run by node, with the system's files and
-#                              streams, as the tests start them
-#   page/<program>.js, .wasm   a module for the web page, whose standard
-#                              streams are the page's terminal panel
+#   <program>.js, .wasm   run by node, with the system's files and streams,
+#                         as the tests start them
+#   page/<program>.wasm   for the web page, whose own script gives it its
+#                         standard streams, the page's terminal panel
 #
 # and the page's own files are copied beside the second, with a service
 # worker (sw.js) that keeps all of them for use with no network.
@@ -16,25 +16,24 @@ foreach(program IN LISTS PROGRAMS)
     -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
 endforeach()
 
-# The page: each program an ES module that the page instantiates for each
-# run, whose main waits for input (Asyncify) and gives its status back when
-# called asynchronously; no file system, no eval, so that the page runs
-# under a strict Content-Security-Policy.  The folder holds all that
-# index.html loads, to be copied as it is to any static web host.
+# The page: each program a WebAssembly file of its own, with no runtime of
+# emscripten's: it imports only the few calls of WASI that the C library
+# makes for the standard streams and the exit, which ulohy.js gives it, the
+# same for all four.  The folder holds all that index.html loads, to be
+# copied as it is to any static web host.
 set(PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page CACHE PATH
     "Where the web page and its programs are written")
-set(page_streams ${CMAKE_CURRENT_LIST_DIR}/wasm-page-streams.js)
 set(page_targets)
 foreach(program IN LISTS PROGRAMS)
   add_executable(${program}_page ${program}/main.cpp)
   target_link_libraries(${program}_page PRIVATE numbers)
   set_target_properties(${program}_page PROPERTIES OUTPUT_NAME ${program}
-    RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR} LINK_DEPENDS ${page_streams})
-  target_link_options(${program}_page PRIVATE -Os -sENVIRONMENT=web
-    -sMODULARIZE=1 -sEXPORT_ES6=1 -sINVOKE_RUN=0 -sFILESYSTEM=0
-    -sDYNAMIC_EXECUTION=0 -sASYNCIFY=1
-    "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
-    "-sEXPORTED_RUNTIME_METHODS=['ccall']" --js-library ${page_streams})
+    SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
+  # 1 MiB of memory, a stack of 256 KiB, not 16 MiB and 5 MiB: the
+  # programs use a few kilobytes of stack and no heap, and the page makes
+  # an instance at each start, which then takes a tenth of the time.
+  target_link_options(${program}_page PRIVATE -Os -sSTANDALONE_WASM=1
+    -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=262144)
   list(APPEND page_targets ${program}_page)
 endforeach()
 
@@ -75,7 +74,7 @@ list(APPEND page_files navod.html)
 list(APPEND page_outputs ${PAGE_DIR}/navod.html)
 
 foreach(program IN LISTS PROGRAMS)
-  list(APPEND page_files ${program}.js ${program}.wasm)
+  list(APPEND page_files ${program}.wasm)
 endforeach()
 
 # The service worker, written last: its version comes from the bytes of

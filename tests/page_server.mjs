@@ -5,6 +5,8 @@
 //   root     the folder served
 //   policy   the Content-Security-Policy sent with every answer
 //   missing  names answered 404
+//   instead  names answered with another file of the folder, as a host
+//            that answers every unknown address with its index.html
 //   held     names whose answer waits for release()
 //   down     every request's connection is closed unanswered
 //   inject   a script of the test's own, added to index.html as
@@ -33,6 +35,7 @@ export async function serve(settings) {
   const server = {
     policy: strictPolicy,
     missing: new Set(),
+    instead: new Map(),
     held: new Set(),
     down: false,
     inject: null,
@@ -52,7 +55,7 @@ export async function serve(settings) {
     }
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = path.endsWith('/') ? `${path}index.html` : path;
-    const file = normalize(join(server.root, name));
+    const file = normalize(join(server.root, server.instead.get(name.slice(1)) ?? name));
     let body = null;
     if (name === '/page-test.js' && server.inject) {
       body = Buffer.from(server.inject);

@@ -5,9 +5,10 @@
 // standard error; exit status), a program that cannot load, the page
 // offline and replaced by a new build, both colour schemes, touch, a
 // session copied, saved, linked and printed, addresses that type a
-// program's input; axe-core's checks, a screenshot per case, and no page
-// error, console error or policy violation.  Chromium also measures the page's figures:
-// the bytes each program's page loads and the time to its prompt.
+// program's input, the picture of each result; axe-core's checks, a
+// screenshot per case, and no page error, console error or policy
+// violation.  Chromium also checks the page's sizes: what a first view of
+// each program loads, the page's own files, and the whole folder.
 //
 // node page_test.mjs --engine=chromium|firefox|webkit --page=DIR
 //   --native=DIR --out=DIR --browser=FILE [--driver=FILE] --cmake=FILE
@@ -21,7 +22,7 @@
 //   version  what the page's footer says after "ulohy"
 //   cases    runs only the cases whose name this pattern finds
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -277,10 +278,9 @@ const loadFailure = (name, change, again) => ({
   // themselves (Firefox as page errors); the page must not let a rejection
   // through.
   allow: [/^console error: Failed to load resource: the server responded with a status of 404/,
-          /^request failed: .*\/vrh\.(js|wasm) \(/,
+          /^request failed: .*\/vrh\.wasm \(/,
           /^console error: .*'wasm-unsafe-eval'/,
-          /^page error: Content-Security-Policy: The page’s settings blocked WebAssembly/,
-          /^page error: Loading module from “[^”]*\/vrh\.js” was blocked/],
+          /^page error: Content-Security-Policy: The page’s settings blocked WebAssembly/],
   async run({ s, server }) {
     const wrong = await server(change);
     await load(s, `${wrong.base}/index.html#vrh`);
@@ -806,7 +806,8 @@ const cases = [
   { name: 'print', run: printCase },
   { name: 'the documents\' example addresses', run: documentedAddresses },
   loadFailure('vrh.wasm answered 404', { missing: new Set(['vrh.wasm']) }, { missing: new Set() }),
-  loadFailure('vrh.js answered 404', { missing: new Set(['vrh.js']) }, { missing: new Set() }),
+  loadFailure('vrh.wasm answered with the HTML page', { instead: new Map([['vrh.wasm', 'index.html']]) },
+    { instead: new Map() }),
   loadFailure("a policy without 'wasm-unsafe-eval'",
     { policy: strictPolicy.replace(" 'wasm-unsafe-eval'", '') }, { policy: strictPolicy }),
   {
@@ -1098,66 +1099,40 @@ const darkPictures = {
 };
 cases.push(...Object.keys(pictures).map(pictureCase), darkPictures);
 
-// ---- The page's figures (Chromium) ----
+// ---- The page's sizes ----
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-
-function size(file) {
-  const bytes = readFileSync(join(arg.page, file));
-  return { raw: statSync(join(arg.page, file)).size, gzip: gzipSync(bytes, { level: 9 }).length };
-}
-
-// Time from the navigation's start to the first frame after the prompt is
-// in the page, on a page loaded from the network (no cache, no service
-// worker), 20 times.
-async function figures(engine, base) {
-  const s = await engine.session();
-  const page = s.page;
-  await page.evaluateOnNewDocument(() => {
-    new MutationObserver((changes, observer) => {
-      if (document.querySelector('.panel:not([hidden]) .transcript')?.textContent) {
-        observer.disconnect();
-        requestAnimationFrame(() => {
-          window.promptShownAt = performance.now();
-        });
-      }
-    }).observe(document, { subtree: true, childList: true, characterData: true });
-  });
-  await page.setCacheEnabled(false);
-  await page.setBypassServiceWorker(true);
-  const own = ['index.html', 'style.css', 'ulohy.js'].map(size);
-  const ownGzip = own.reduce((sum, s) => sum + s.gzip, 0);
-  const ownRaw = own.reduce((sum, s) => sum + s.raw, 0);
-  const rows = [
-    '| program | js raw | js gzip | wasm raw | wasm gzip | page loads, gzip | to the prompt (median of 20) |',
-    '|---|---:|---:|---:|---:|---:|---:|',
-  ];
+// What a first view of each program loads, and the whole folder, which the
+// service worker fetches at the first visit, each file gzipped at level 9
+// as a host would send it: at most 25 KB and 70 KB; the page's own files
+// at most 15 KB.  The table goes to
+// page-figures.md; the times are bench/page's.
+function sizes() {
+  const files = readdirSync(arg.page).sort();
+  const size = Object.fromEntries(files.map((file) => {
+    const bytes = readFileSync(join(arg.page, file));
+    return [file, { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length }];
+  }));
+  const sum = (names, kind) => names.reduce((total, name) => total + size[name][kind], 0);
+  const own = ['index.html', 'style.css', 'ulohy.js'];
+  const rows = ['| what | raw | gzipped |', '|---|---:|---:|'];
   for (const program of Object.keys(inputs)) {
-    const js = size(`${program}.js`);
-    const wasm = size(`${program}.wasm`);
-    const total = ownGzip + js.gzip + wasm.gzip;
-    const times = [];
-    for (let i = 0; i < 20; i++) {
-      await page.goto('about:blank');
-      await page.goto(`${base}/index.html#${program}`);
-      const t = await page.waitForFunction(() => window.promptShownAt, { timeout: 20000 });
-      times.push(await t.jsonValue());
-    }
-    check(total <= 45 * 1024, `${program}: the page loads at most 45 KB gzipped`, `${total} bytes`);
-    rows.push(`| \`${program}\` | ${js.raw} | ${js.gzip} | ${wasm.raw} | ${wasm.gzip} | ${total} | ` +
-              `${median(times).toFixed(0)} ms |`);
+    const view = [...own, `${program}.wasm`];
+    const gzip = sum(view, 'gzip');
+    check(gzip <= 25 * 1024, `a first view of ${program} loads at most 25 KB gzipped`, `${gzip} bytes`);
+    rows.push(`| a first view of \`${program}\` (${view.join(', ')}) | ${sum(view, 'raw')} | ${gzip} |`);
   }
-  rows.push(`| the page's own (html, css, js) | | | | | ${ownGzip} (raw ${ownRaw}) | |`);
+  // The page's own, its picture and its worker (as the build wrote it).
+  const mine = [...own, 'picture.js', 'sw.js'];
+  const ours = sum(mine, 'gzip');
+  check(ours <= 15 * 1024, 'the page\'s own files are at most 15 KB gzipped', `${ours} bytes`);
+  rows.push(`| the page's own (${mine.join(', ')}) | ${sum(mine, 'raw')} | ${ours} |`);
+  const folder = sum(files, 'gzip');
+  check(folder <= 70 * 1024, 'the page folder is at most 70 KB gzipped', `${folder} bytes`);
+  rows.push(`| the folder, ${files.length} files | ${sum(files, 'raw')} | ${folder} |`);
+  for (const file of files) rows.push(`| \`${file}\` | ${size[file].raw} | ${size[file].gzip} |`);
   const table = rows.join('\n');
   writeFileSync(join(arg.out, 'page-figures.md'), `${table}\n`);
   console.log(table);
-  const troubles = s.troubles();
-  await s.close();
-  return troubles;
 }
 
 // ---- The run ----
@@ -1198,7 +1173,6 @@ try {
     console.log(`${engineName}: ${c.name}: ${((Date.now() - caseStarted) / 1000).toFixed(1)} s`);
   }
   await s.close();
-  if (engineName === 'chromium') troubles.push(...(await figures(engine, main.base)));
 } finally {
   await engine.close();
   for (const each of servers) {
@@ -1206,6 +1180,7 @@ try {
     await each.close();
   }
 }
+if (engineName === 'chromium') sizes();
 check(troubles.length === 0, 'no page error, console error, policy violation or unasked-for 404',
   troubles.join('\n'));
 

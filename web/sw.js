@@ -82,9 +82,8 @@ self.addEventListener('message', (event) => {
 
 // From the cache, else from the network.  The folder itself is its
 // index.html, whatever its fragment (a navigation's URL keeps it: a link
-// to a program ends in one); the query is ignored, as the page retries a
-// failed module under a new query (a browser keeps a failed module import
-// by its URL).
+// to a program ends in one); the query is ignored, as the page reads
+// none.
 async function answer(request) {
   const url = new URL(request.url);
   url.search = '';

@@ -1,7 +1,7 @@
 // The page: a terminal panel for each program.  A panel hands the lines
 // typed in it to the program's standard input and shows the bytes the
 // program writes as it writes them; every character of a result comes from
-// the program itself.  Each run is a new instance of the program's module.
+// the program itself.  Each run starts the program's WebAssembly anew.
 
 const encoder = new TextEncoder();
 
@@ -32,12 +32,9 @@ class LoadError extends Error {
   }
 }
 
-// Each program's module and compiled WebAssembly, loaded once for all runs;
-// a load that failed is forgotten, so that the next run tries again from
-// the network.  Firefox keeps a failed import by its URL and answers a new
-// import of it with the same failure, without fetching, so a module that
-// failed is asked for again under a new query (the service worker ignores
-// queries).
+// Each program's compiled WebAssembly, loaded once for all runs; a load
+// that failed is forgotten, so that the next run tries again from the
+// network.
 const loads = new Map();
 const failures = new Map();
 
@@ -51,17 +48,6 @@ function once(file, load) {
     });
   }
   return loads.get(file);
-}
-
-function loadModule(name) {
-  return once(`${name}.js`, (failed) =>
-    import(`./${name}.js${failed > 0 ? `?znovu=${failed}` : ''}`).then(
-      (module) => module.default,
-      (error) => {
-        throw new LoadError(`soubor ${name}.js se nepodařilo načíst (${said(error)})`);
-      },
-    ),
-  );
 }
 
 // The words of the policy's refusal, where the empty module passed and a
@@ -110,27 +96,73 @@ function compile(name) {
   });
 }
 
-// A program's module made for one run, its WebAssembly instantiated with
-// the module's imports; every failure ends in the promise it returns.
-function create(name, settings) {
-  const file = `${name}.wasm`;
-  return Promise.all([loadModule(name), compile(name)]).then(
-    ([factory, module]) =>
-      new Promise((resolve, reject) => {
-        settings.instantiateWasm = (imports, receive) => {
-          WebAssembly.instantiate(module, imports)
-            .then(
-              (instance) => receive(instance),
-              (error) => {
-                throw refused(file, error);
-              },
-            )
-            .catch(reject);
-          return {};
-        };
-        factory(settings).then(resolve, reject);
-      }),
-  );
+// A run of a program, given the calls of WASI its C library makes.  A read
+// past the input so far stops it (a call cannot wait); with more input it
+// starts anew and, being deterministic, prints what it printed before,
+// which is not shown again.  Gives the exit status, or rejects.
+async function runProgram(name, input, write) {
+  const module = await compile(name);
+  let typed = new Uint8Array(0);
+  let ended = false;
+  let shown = 0; // bytes written already shown, of both streams in turn
+  for (;;) {
+    let memory;
+    let at = 0;
+    let skip = shown;
+    const stop = {};
+    // each(bytes) for the count buffers at iovs; the sum it gives at done.
+    const transfer = (iovs, count, done, each) => {
+      const words = new Uint32Array(memory.buffer);
+      let sum = 0;
+      for (let i = iovs >> 2; i < (iovs >> 2) + count * 2; i += 2)
+        sum += each(new Uint8Array(memory.buffer, words[i], words[i + 1]));
+      words[done >> 2] = sum;
+      return 0;
+    };
+    const calls = {
+      fd_read(fd, iovs, count, done) {
+        if (fd !== 0) return 8; // EBADF
+        if (at === typed.length && !ended) throw stop;
+        return transfer(iovs, count, done, (buffer) => {
+          const part = typed.subarray(at, at + buffer.length);
+          buffer.set(part);
+          at += part.length;
+          return part.length;
+        });
+      },
+      fd_write(fd, iovs, count, done) {
+        if (fd !== 1 && fd !== 2) return 8;
+        return transfer(iovs, count, done, (bytes) => {
+          const from = Math.min(skip, bytes.length);
+          skip -= from;
+          shown += bytes.length - from;
+          if (from < bytes.length) write(fd, bytes.slice(from));
+          return bytes.length;
+        });
+      },
+      fd_seek: () => 70, // ESPIPE: the streams are not files
+      fd_close: () => 0,
+      proc_exit(status) {
+        stop.status = status;
+        throw stop;
+      },
+    };
+    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
+    memory = instance.exports.memory;
+    try {
+      instance.exports._start();
+      return 0; // a return from _start is WASI's exit 0
+    } catch (error) {
+      if (error !== stop) throw error;
+      if ('status' in stop) return stop.status;
+    }
+    const more = await input.read(Infinity);
+    ended = more.length === 0;
+    const all = new Uint8Array(typed.length + more.length);
+    all.set(typed);
+    all.set(more, typed.length);
+    typed = all;
+  }
 }
 
 // The bytes typed for one run and a read waiting for them.
@@ -242,20 +274,12 @@ class Panel {
 
     const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
     const current = () => this.run === run;
-    const name = this.name;
-    const settings = {
-      readInput: (max) => run.input.read(max),
-      writeOutput: (fd, bytes) => {
-        if (current())
-          this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
-      },
-    };
-    create(name, settings)
-      .then((program) => program.ccall('main', 'number', [], [], { async: true }))
-      .then(
-        (status) => current() && (this.finished(`Program skončil s návratovým kódem ${status}.`), this.draw(run)),
-        (error) => current() && this.failed(error),
-      );
+    runProgram(this.name, run.input, (fd, bytes) => {
+      if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
+    }).then(
+      (status) => current() && (this.finished(`Program skončil s návratovým kódem ${status}.`), this.draw(run)),
+      (error) => current() && this.failed(error),
+    );
   }
 
   // The picture of a run's result (picture.js, loaded only now).
@@ -396,6 +420,7 @@ class Panel {
 const panels = new Map();
 for (const link of document.querySelectorAll('.programs a')) {
   const name = link.hash.slice(1);
+  if (link.hash === location.hash) compile(name).catch(() => {}); // at once; the panel tells a failure
   const what = link.parentElement.querySelector('.what').textContent.replace(/\s+/g, ' ');
   const panel = new Panel(name, what);
   panels.set(name, panel);
@@ -433,7 +458,8 @@ route();
 // WebAssembly: kept, the page would keep that policy too, and a host that
 // then allows it would not be seen; a worker kept before is let go.
 // Without a worker the page works as before, only not offline, so a
-// failure to register is not the user's concern.
+// failure to register is not the user's concern.  Its install, which
+// fetches the whole folder, waits for the page's load.
 function keepOffline() {
   const workers = navigator.serviceWorker;
   if (!workers) return; // not a secure origin, or a file
@@ -457,4 +483,4 @@ function keepOffline() {
     })
     .catch(() => {});
 }
-keepOffline();
+window.addEventListener('load', keepOffline);
