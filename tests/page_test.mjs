@@ -1107,7 +1107,10 @@ cases.push(...Object.keys(pictures).map(pictureCase), darkPictures);
 // at most 15 KB.  The table goes to
 // page-figures.md; the times are bench/page's.
 function sizes() {
-  const files = readdirSync(arg.page).sort();
+  // The folder as the build made it: the files its worker keeps, and the
+  // worker (a build folder may hold files of an older build).
+  const worker = readFileSync(join(arg.page, 'sw.js'), 'utf8');
+  const files = [...worker.matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((m) => m[1]).concat('sw.js').sort();
   const size = Object.fromEntries(files.map((file) => {
     const bytes = readFileSync(join(arg.page, file));
     return [file, { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length }];
