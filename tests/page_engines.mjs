@@ -247,7 +247,12 @@ export async function webdriverEngine(driverPath, browserPath) {
           });
         },
         evaluate,
+        // WebKitGTK's screenshot is the frame it last composited, which on
+        // a loaded machine can be older than the page: two frames of the
+        // page first, so that it shows what the case has just seen.
         async screenshot(path) {
+          await evaluate(() =>
+            new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
           writeFileSync(path, Buffer.from(await session('GET', '/screenshot'), 'base64'));
         },
         async troubles() {
