@@ -2,9 +2,11 @@
 // is written once for all of them:
 //   open(url)  reload()  type(text)  press('Enter' | 'Tab' | 'ctrl-d')
 //   click(program, name)  tap(program, name)  evaluate(fn, ...args)
-//   screenshot(file)  troubles()  offline(yes)  close()
-// click and tap find a control as a user does: a program's link by its
-// text (program null), an input line by its label, a button by its text.
+//   screenshot(file)  troubles()  offline(yes)  tab()  close()
+// click and tap find a control as a user does: a link by its text
+// (program null), an input line by its label, a button by its text.
+// tab() opens another tab of the same browser, which shares its service
+// workers and caches.
 // troubles() gives what went wrong in the page since it was last asked:
 // page errors, console errors and warnings, policy violations, failed
 // requests.  `can` says what an engine cannot do: offline, touch, a 360 px
@@ -19,7 +21,7 @@ const require = createRequire(new URL('../web/package.json', import.meta.url));
 export const viewport = { width: 360, height: 780 };
 
 function find(program, name) {
-  if (!program) return [...document.querySelectorAll('nav a')].find((a) => a.textContent === name);
+  if (!program) return [...document.querySelectorAll('a')].find((a) => a.textContent === name);
   const panel = document.getElementById(`program-${program}`);
   const label = [...panel.querySelectorAll('label')].find((l) => l.textContent === name);
   return label ? label.control : [...panel.querySelectorAll('button')].find((b) => b.textContent === name);
@@ -47,12 +49,12 @@ export async function puppeteerEngine(name, executablePath) {
           }),
     });
   const browsers = [await launch(false)];
-  return {
+  const engine = {
     version: await browsers[0].version(),
     can: { offline: true, touch: !firefox, narrow: true },
-    async session({ dark = false, touch = false } = {}) {
-      let browser = browsers[0];
-      if (dark && firefox) browsers.push((browser = await launch(true)));
+    async session({ dark = false, touch = false, tabOf } = {}) {
+      let browser = tabOf ?? browsers[0];
+      if (dark && firefox && !tabOf) browsers.push((browser = await launch(true)));
       const page = await browser.newPage();
       const troubles = [];
       page.on('pageerror', (error) => troubles.push(`page error: ${error.message}`));
@@ -89,11 +91,13 @@ export async function puppeteerEngine(name, executablePath) {
         screenshot: (path) => page.screenshot({ path, fullPage: true }),
         troubles: () => troubles.splice(0),
         offline: (yes) => page.setOfflineMode(yes),
+        tab: () => engine.session({ dark, touch, tabOf: browser }),
         close: () => page.close(),
       };
     },
     close: () => Promise.all(browsers.map((browser) => browser.close())),
   };
+  return engine;
 }
 
 // ---- WebKit: W3C WebDriver over HTTP ----
@@ -170,23 +174,37 @@ export async function webdriverEngine(driverPath, browserPath) {
   const engine = {
     version: null, // known once a session has started
     can: { offline: false, touch: false, narrow: false },
-    async session({ dark = false } = {}) {
-      const call = await startDriver(driverPath);
-      drivers.push(call);
-      const created = await call('POST', '/session', {
-        capabilities: {
-          alwaysMatch: {
-            'webkitgtk:browserOptions': {
-              binary: browserPath,
-              args: ['--automation', ...(dark ? ['--dark-mode'] : [])],
+    // tabOf: another session, whose browser opens this one's window; the
+    // driver's commands go to one window at a time.
+    async session({ dark = false, tabOf } = {}) {
+      let browser = tabOf?.browser;
+      if (!browser) {
+        const call = await startDriver(driverPath);
+        drivers.push(call);
+        const created = await call('POST', '/session', {
+          capabilities: {
+            alwaysMatch: {
+              'webkitgtk:browserOptions': {
+                binary: browserPath,
+                args: ['--automation', ...(dark ? ['--dark-mode'] : [])],
+              },
             },
           },
-        },
-      });
-      engine.version = `MiniBrowser ${created.capabilities.browserVersion}`;
-      const session = (method, path, body) => call(method, `/session/${created.sessionId}${path}`, body);
-      await session('POST', '/timeouts', { script: 30000, pageLoad: 30000 });
-      await session('POST', '/window/rect', viewport); // it keeps 447 px at least
+        });
+        engine.version = `MiniBrowser ${created.capabilities.browserVersion}`;
+        const command = (method, path, body) => call(method, `/session/${created.sessionId}${path}`, body);
+        browser = { call, command, current: await command('GET', '/window') };
+        await command('POST', '/timeouts', { script: 30000, pageLoad: 30000 });
+        await command('POST', '/window/rect', viewport); // it keeps 447 px at least
+      }
+      const handle = tabOf
+        ? (await tabOf.session('POST', '/window/new', { type: 'window' })).handle
+        : browser.current;
+      const session = async (method, path, body) => {
+        if (browser.current !== handle) await browser.command('POST', '/window', { handle });
+        browser.current = handle;
+        return browser.command(method, path, body);
+      };
       const troubles = [];
       const collect = async () => {
         try {
@@ -259,10 +277,16 @@ export async function webdriverEngine(driverPath, browserPath) {
           await collect();
           return troubles.splice(0);
         },
+        tab: () => engine.session({ dark, tabOf: { browser, session } }),
         async close() {
+          if (tabOf) {
+            await session('DELETE', '/window');
+            browser.current = null;
+            return;
+          }
           // The driver may drop the connection as the browser quits.
-          await session('DELETE', '').catch(() => {});
-          await call.stop();
+          await browser.command('DELETE', '').catch(() => {});
+          await browser.call.stop();
         },
       };
     },
