@@ -195,7 +195,10 @@ export async function webdriverEngine(driverPath, browserPath) {
         const command = (method, path, body) => call(method, `/session/${created.sessionId}${path}`, body);
         browser = { call, command, current: await command('GET', '/window') };
         await command('POST', '/timeouts', { script: 30000, pageLoad: 30000 });
-        await command('POST', '/window/rect', viewport); // it keeps 447 px at least
+        // It keeps 447 px at least.  Its screenshot is of the window only:
+        // a window taller than the page shows all of it, as the others'
+        // screenshots of the whole page do.
+        await command('POST', '/window/rect', { ...viewport, height: 1400 });
       }
       const handle = tabOf
         ? (await tabOf.session('POST', '/window/new', { type: 'window' })).handle
