@@ -3,10 +3,10 @@
 // every engine: typed input against the native program given the same
 // bytes (standard output byte for byte, the echoed input set apart;
 // standard error; exit status), a program that cannot load, the page
-// offline and replaced by a new build, both colour schemes, touch;
-// axe-core's checks, a screenshot per case, and no page error, console
-// error or policy violation.  Chromium also measures the page's figures:
-// the bytes each program's page loads and the time to its prompt.
+// offline in new tabs and replaced by new builds, both colour schemes,
+// touch; axe-core's checks, a screenshot per case, and no page error,
+// console error or policy violation.  Chromium also measures the page's
+// figures: the bytes each program's page loads and the time to its prompt.
 //
 // node page_test.mjs --engine=chromium|firefox|webkit --page=DIR
 //   --native=DIR --out=DIR --browser=FILE [--driver=FILE] --cmake=FILE
