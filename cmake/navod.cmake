@@ -1,5 +1,5 @@
 # Makes the guide's page from docs/navod.md: cmark's HTML inside the page's
-# own head and style sheet.  cmark leaves out any raw HTML of the source (it
+# own head, style sheet and icon.  cmark leaves out any raw HTML of the source (it
 # writes a comment in its place), and the wrapping has no script and no
 # inline style, so the guide holds under the page's Content-Security-Policy.
 #
@@ -13,6 +13,7 @@ file(WRITE ${OUTPUT} [[<!doctype html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Návod k programům ulohy</title>
 <link rel="stylesheet" href="style.css">
+<link rel="icon" href="icon.svg" type="image/svg+xml">
 </head>
 <body>
 <nav aria-label="Stránky"><p><a href="index.html">Zpět na programy</a></p></nav>

@@ -3,9 +3,11 @@
 //   open(url)  reload()  type(text)  press('Enter' | 'Tab' | 'ctrl-d')
 //   click(program, name)  tap(program, name)  evaluate(fn, ...args)
 //   screenshot(file)  troubles()  offline(yes)  clipboard()  printMedia()
-//   close()
-// click and tap find a control as a user does: a program's link by its
-// text (program null), an input line by its label, a button by its text.
+//   tab()  close()
+// click and tap find a control as a user does: a link by its text
+// (program null), an input line by its label, a button by its text.
+// tab() opens another tab of the same browser, which shares its service
+// workers and caches.
 // troubles() gives what went wrong in the page since it was last asked:
 // page errors, console errors and warnings, policy violations, failed
 // requests.  clipboard() gives the system clipboard's text; printMedia()
@@ -39,7 +41,7 @@ function printRules() {
 }
 
 function find(program, name) {
-  if (!program) return [...document.querySelectorAll('nav a')].find((a) => a.textContent === name);
+  if (!program) return [...document.querySelectorAll('a')].find((a) => a.textContent === name);
   const panel = document.getElementById(`program-${program}`);
   const label = [...panel.querySelectorAll('label')].find((l) => l.textContent === name);
   return label ? label.control : [...panel.querySelectorAll('button')].find((b) => b.textContent === name);
@@ -79,13 +81,13 @@ export async function puppeteerEngine(name, executablePath) {
     });
   const browsers = [await launch(false)];
   let darkBrowser = null;
-  return {
+  const engine = {
     version: await browsers[0].version(),
     can: { offline: true, touch: !firefox, narrow: true, tabs: true },
     downloads,
-    async session({ dark = false, touch = false } = {}) {
-      let browser = browsers[0];
-      if (dark && firefox) {
+    async session({ dark = false, touch = false, tabOf } = {}) {
+      let browser = tabOf ?? browsers[0];
+      if (dark && firefox && !tabOf) {
         if (!darkBrowser) browsers.push((darkBrowser = await launch(true)));
         browser = darkBrowser;
       }
@@ -154,6 +156,7 @@ export async function puppeteerEngine(name, executablePath) {
           printing = true;
           return page.emulateMediaType('print');
         },
+        tab: () => engine.session({ dark, touch, tabOf: browser }),
         close: () => page.close(),
       };
     },
@@ -162,6 +165,7 @@ export async function puppeteerEngine(name, executablePath) {
       rmSync(downloads, { recursive: true, force: true });
     },
   };
+  return engine;
 }
 
 // ---- WebKit: W3C WebDriver over HTTP ----
@@ -246,23 +250,40 @@ export async function webdriverEngine(driverPath, browserPath) {
     // of the page while the first loads it too (WebKitGTK 2.50, Xvfb).
     can: { offline: false, touch: false, narrow: false, tabs: false },
     downloads,
-    async session({ dark = false } = {}) {
-      const call = await startDriver(driverPath, settings);
-      drivers.push(call);
-      const created = await call('POST', '/session', {
-        capabilities: {
-          alwaysMatch: {
-            'webkitgtk:browserOptions': {
-              binary: browserPath,
-              args: ['--automation', ...(dark ? ['--dark-mode'] : [])],
+    // tabOf: another session, whose browser opens this one's window; the
+    // driver's commands go to one window at a time.
+    async session({ dark = false, tabOf } = {}) {
+      let browser = tabOf?.browser;
+      if (!browser) {
+        const call = await startDriver(driverPath, settings);
+        drivers.push(call);
+        const created = await call('POST', '/session', {
+          capabilities: {
+            alwaysMatch: {
+              'webkitgtk:browserOptions': {
+                binary: browserPath,
+                args: ['--automation', ...(dark ? ['--dark-mode'] : [])],
+              },
             },
           },
-        },
-      });
-      engine.version = `MiniBrowser ${created.capabilities.browserVersion}`;
-      const session = (method, path, body) => call(method, `/session/${created.sessionId}${path}`, body);
-      await session('POST', '/timeouts', { script: 30000, pageLoad: 30000 });
-      await session('POST', '/window/rect', viewport); // it keeps 447 px at least
+        });
+        engine.version = `MiniBrowser ${created.capabilities.browserVersion}`;
+        const command = (method, path, body) => call(method, `/session/${created.sessionId}${path}`, body);
+        browser = { call, command, current: await command('GET', '/window') };
+        await command('POST', '/timeouts', { script: 30000, pageLoad: 30000 });
+        // It keeps 447 px at least.  Its screenshot is of the window only:
+        // a window taller than the page shows all of it, as the others'
+        // screenshots of the whole page do.
+        await command('POST', '/window/rect', { ...viewport, height: 1400 });
+      }
+      const handle = tabOf
+        ? (await tabOf.session('POST', '/window/new', { type: 'window' })).handle
+        : browser.current;
+      const session = async (method, path, body) => {
+        if (browser.current !== handle) await browser.command('POST', '/window', { handle });
+        browser.current = handle;
+        return browser.command(method, path, body);
+      };
       const troubles = [];
       const collect = async () => {
         try {
@@ -324,7 +345,12 @@ export async function webdriverEngine(driverPath, browserPath) {
           });
         },
         evaluate,
+        // WebKitGTK's screenshot is the frame it last composited, which on
+        // a loaded machine can be older than the page: two frames of the
+        // page first, so that it shows what the case has just seen.
         async screenshot(path) {
+          await evaluate(() =>
+            new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
           writeFileSync(path, Buffer.from(await session('GET', '/screenshot'), 'base64'));
         },
         async troubles() {
@@ -347,10 +373,16 @@ export async function webdriverEngine(driverPath, browserPath) {
           });
         },
         printMedia: () => evaluate(printRules),
+        tab: () => engine.session({ dark, tabOf: { browser, session } }),
         async close() {
+          if (tabOf) {
+            await session('DELETE', '/window');
+            browser.current = null;
+            return;
+          }
           // The driver may drop the connection as the browser quits.
-          await session('DELETE', '').catch(() => {});
-          await call.stop();
+          await browser.command('DELETE', '').catch(() => {});
+          await browser.call.stop();
         },
       };
     },

@@ -3,9 +3,9 @@
 // every engine: typed input against the native program given the same
 // bytes (standard output byte for byte, the echoed input set apart;
 // standard error; exit status), a program that cannot load, the page
-// offline and replaced by a new build, both colour schemes, touch, a
-// session copied, saved, linked and printed, addresses that type a
-// program's input, the picture of each result; axe-core's checks, a
+// offline in new tabs and replaced by new builds, both colour schemes,
+// touch, a session copied, saved, linked and printed, addresses that type
+// a program's input, the picture of each result; axe-core's checks, a
 // screenshot per case, and no page error, console error or policy
 // violation.  Chromium also checks the page's sizes: what a first view of
 // each program loads, the page's own files, and the whole folder.
@@ -272,7 +272,10 @@ const inputCase = (program) => ({
 // znovu" (which has the focus) tries again from the network; where the
 // policy refused, by loading the page again, the only way to the host's
 // policy as it is now.
-const loadFailure = (name, change, again) => ({
+// kept: the page's worker installed while the host sent that policy, so
+// it keeps it with the files; the page lets go of the worker, so that the
+// host's policy as it is now is seen again.
+const loadFailure = (name, change, again, kept = false) => ({
   name,
   // The browsers report the failed load and the refused compile
   // themselves (Firefox as page errors); the page must not let a rejection
@@ -282,7 +285,15 @@ const loadFailure = (name, change, again) => ({
           /^console error: .*'wasm-unsafe-eval'/,
           /^page error: Content-Security-Policy: The page’s settings blocked WebAssembly/],
   async run({ s, server }) {
-    const wrong = await server(change);
+    const wrong = await server(kept ? { held: new Set(['sw.js']) } : change);
+    if (kept) {
+      // The first visit, under the host's policy as it was.
+      await load(s, `${wrong.base}/index.html`);
+      Object.assign(wrong, change);
+      wrong.release();
+      await waitFor(s, 'the service worker',
+        async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
+    }
     await load(s, `${wrong.base}/index.html#vrh`);
     const { status } = await waitFor(s, 'the message', async (program) => {
       const status = document.querySelector(`#program-${program} .status`).textContent;
@@ -296,6 +307,7 @@ const loadFailure = (name, change, again) => ({
           shown.disabled.join(', '));
     check(shown.focus === 'Spustit znovu', `${name}: "Spustit znovu" has the focus`, shown.focus);
     await s.screenshot(join(shots, `${name.replace(/\W+/g, '-')}.png`));
+    if (kept) await waitFor(s, 'the worker let go', async () => !(await navigator.serviceWorker.getRegistration()));
     Object.assign(wrong, again);
     // Where the policy refused, the page loads itself again.
     await s.press('Enter');
@@ -328,17 +340,66 @@ const typedAhead = (program, row) => ({
   },
 });
 
-// The page with no network after one visit, then a new build of the folder
-// taken over once the network is back.
-// The page with no network after one visit (the browser offline and the
-// server down), then a new build of the folder taken over once the
-// network is back.
+// The page with no network after one visit, as a user meets it: the
+// server gone (and the browser offline, where its driver can take the
+// network away), each address opened in a new tab: the folder's own,
+// with no fragment (the first screen, whose links open a program and the
+// guide, and the guide's link leads back to index.html) and with each
+// program's.  Then new builds of the folder, once the network is back.
+const examples = { vrh: '20 30\n', rootsolve: '1 -3 2\n', operace: '7 -2\n', rootdemo: '' };
+const offlineAddresses = ['', '#vrh', '#rootsolve', '#operace', '#rootdemo', '#vrh:20%2030'];
+
+async function example(s, what, program) {
+  if (program !== 'rootdemo') {
+    await waitOutput(s, program);
+    await s.type(examples[program].trimEnd());
+    await s.press('Enter');
+  }
+  await compare(s, what, program, examples[program]);
+}
+
+// The browser's update check, run by the test (a browser makes it after a
+// load, when it chooses): the state of the version it found at the end of
+// its install.
+const update = (s) =>
+  s.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const found = new Promise((resolve) => {
+      registration.addEventListener('updatefound', () => resolve(registration.installing), { once: true });
+      setTimeout(() => resolve(null), 10000);
+    });
+    await registration.update();
+    const installing = await found;
+    if (!installing) return 'no new version found';
+    return new Promise((resolve) => {
+      const settled = () => ['installed', 'redundant'].includes(installing.state) && resolve(installing.state);
+      installing.addEventListener('statechange', settled);
+      settled();
+    });
+  });
+
+// The page folder with its title marked, and its own service worker.
+function build(mark) {
+  const folder = mkdtempSync(join(tmpdir(), 'page-test-'));
+  cpSync(arg.page, folder, { recursive: true });
+  const index = join(folder, 'index.html');
+  writeFileSync(index, readFileSync(index, 'utf8').replace('</title>', ` (${mark})</title>`));
+  const files = readdirSync(folder).filter((file) => file !== 'sw.js').sort();
+  const worker = spawnSync(arg.cmake, [
+    `-DPAGE_DIR=${folder}`, `-DFILES=${files.join(',')}`,
+    `-DTEMPLATE=${fileURLToPath(new URL('../web/sw.js', import.meta.url))}`,
+    '-P', fileURLToPath(new URL('../cmake/wasm-page-worker.cmake', import.meta.url)),
+  ], { encoding: 'utf8' });
+  check(worker.status === 0, `${mark}: the folder gets its service worker`, worker.stderr);
+  return folder;
+}
+
 async function offline({ s, base, main, engine }) {
   await load(s, `${base}/index.html`);
   await waitFor(s, 'the service worker',
     async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
-  const away = await engine.session();
-  let troubles;
+  const troubles = [];
+  const away = await s.tab();
   try {
     await load(away, `${base}/index.html`);
     check(await waitFor(away, 'the page controlled', () => navigator.serviceWorker.controller !== null),
@@ -350,47 +411,56 @@ async function offline({ s, base, main, engine }) {
         JSON.stringify(installabilityErrors));
       await cdp.detach();
     }
-    await away.offline(true);
-    main.down = true;
-    for (const [program, input] of [['vrh', '20 30\n'], ['rootsolve', '1 -3 2\n'], ['operace', '7 -2\n'],
-                                    ['rootdemo', '']]) {
-      await load(away, `${base}/index.html#${program}`);
-      if (program !== 'rootdemo') {
-        await waitOutput(away, program);
-        await away.type(input.trimEnd());
-        await away.press('Enter');
-      }
-      await compare(away, `offline: ${program}`, program, input);
-    }
-    await load(away, `${base}/index.html#vrh:20%2030`);
-    await compare(away, 'offline: an address with input', 'vrh', '20 30\n');
-    const { text } = await panel(away, 'vrh');
-    check((await saved(away, engine, 'vrh')).equals(Buffer.from(text)), 'offline: "Uložit výpis"');
   } finally {
-    await away.offline(false);
-    main.down = false;
-    troubles = away.troubles();
+    troubles.push(...(await away.troubles()));
     await away.close();
   }
-  // The folder rebuilt with one changed file: its own service worker.
-  const rebuilt = mkdtempSync(join(tmpdir(), 'page-test-'));
+  main.down = true;
   try {
-    cpSync(arg.page, rebuilt, { recursive: true });
-    const index = join(rebuilt, 'index.html');
-    writeFileSync(index, readFileSync(index, 'utf8').replace('</title>', ' (nové sestavení)</title>'));
-    const files = readdirSync(rebuilt).filter((file) => file !== 'sw.js').sort();
-    const worker = spawnSync(arg.cmake, [
-      `-DPAGE_DIR=${rebuilt}`, `-DFILES=${files.join(',')}`,
-      `-DTEMPLATE=${fileURLToPath(new URL('../web/sw.js', import.meta.url))}`,
-      '-P', fileURLToPath(new URL('../cmake/wasm-page-worker.cmake', import.meta.url)),
-    ], { encoding: 'utf8' });
-    check(worker.status === 0, 'the rebuilt folder gets its service worker', worker.stderr);
-    // Served while the old version's page is open: the browser's update
-    // check after that page's load (Chromium's comes a second later)
-    // installs it, and it takes over at the next load.  (Chromium, once
-    // its offline mode has been used, does not let a version installed
-    // during a load take over at the load after it; without the offline
-    // mode it does.)
+    for (const address of offlineAddresses) {
+      const what = `offline: a new tab on …/${address}`;
+      const [program, typed] = (address.split('#')[1] ?? '').split(':');
+      const tab = await s.tab();
+      try {
+        if (engine.can.offline) await tab.offline(true);
+        await tab.open(`${base}/${address}`);
+        if (typed) {
+          await compare(tab, what, program, `${decodeURIComponent(typed)}\n`);
+          const { text } = await panel(tab, program);
+          check((await saved(tab, engine, program)).equals(Buffer.from(text)), `${what}: "Uložit výpis"`);
+        } else if (program) {
+          await example(tab, what, program);
+        } else {
+          await waitFor(tab, 'the first screen', () => document.querySelectorAll('.programs a').length === 4);
+          await tab.click(null, 'vrh');
+          await example(tab, `${what}: vrh by its link`, 'vrh');
+          await tab.click(null, 'Návod pro studenty a učitele');
+          const guide = await waitFor(tab, 'the guide', () => document.querySelector('.guide h1')?.textContent);
+          check(guide === 'Návod k programům ulohy', `${what}: the guide by its link`, guide);
+          await tab.click(null, 'Zpět na programy');
+          await waitFor(tab, 'index.html', () => location.pathname.endsWith('/index.html') &&
+            document.querySelectorAll('.programs a').length === 4);
+        }
+      } finally {
+        if (engine.can.offline) await tab.offline(false);
+        troubles.push(...(await tab.troubles()));
+        await tab.close();
+      }
+    }
+  } finally {
+    main.down = false;
+  }
+  const folders = [];
+  let other = null;
+  try {
+    // The folder rebuilt with one changed file.  Served while the old
+    // version's page is open: the browser's update check after that
+    // page's load (Chromium's comes a second later) installs it, and it
+    // takes over at the next load.  (Chromium, once its offline mode has
+    // been used, does not let a version installed during a load take over
+    // at the load after it; without the offline mode it does.)
+    const rebuilt = build('nové sestavení');
+    folders.push(rebuilt);
     main.root = rebuilt;
     await new Promise((resolve) => setTimeout(resolve, 2000));
     const rebuiltPage = () => document.title.includes('(nové sestavení)') && document.readyState === 'complete';
@@ -421,13 +491,42 @@ async function offline({ s, base, main, engine }) {
     const kept = await s.evaluate(() => caches.keys());
     check(kept.length === 1, 'one version kept', kept.join('\n'));
     await load(s, `${base}/index.html#vrh`);
-    await waitOutput(s, 'vrh');
-    await s.type('20 30');
-    await s.press('Enter');
-    await compare(s, 'the new build: vrh', 'vrh', '20 30\n');
+    await example(s, 'the new build: vrh', 'vrh');
+
+    // New builds, while another tab of the folder is open.  One half
+    // copied (its sw.js beside the files of the build before) is refused
+    // whole; the next, copied whole, is installed and waits: the page that
+    // finds it waiting asks it to take over, which it does not while the
+    // other tab is open (long enough for a takeover to show: Chromium
+    // lets a version take over about a second after it is asked).
+    other = await s.tab();
+    await load(other, `${base}/index.html`);
+    await waitFor(other, 'the other tab controlled', () => navigator.serviceWorker.controller !== null);
+    const half = build('neúplné sestavení');
+    folders.push(half);
+    cpSync(rebuilt, half, { recursive: true, filter: (file) => !file.endsWith('/sw.js') });
+    const next = build('další sestavení');
+    folders.push(next);
+    main.root = half;
+    const halfState = await update(s);
+    check(halfState === 'redundant', 'a half-copied folder is not installed', halfState);
+    main.root = next;
+    const installed = await update(s);
+    check(installed === 'installed', 'the next build is installed', installed);
+    await load(s, `${base}/index.html`);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const beside = await s.evaluate(async () =>
+      `${document.title}${(await navigator.serviceWorker.getRegistration())?.waiting ? ', a version waiting' : ''}`,
+    ).catch((error) => error.message);
+    check(beside.endsWith('(nové sestavení), a version waiting'),
+      'the next build waits while another tab of the folder is open', beside);
   } finally {
+    if (other) {
+      troubles.push(...(await other.troubles()));
+      await other.close();
+    }
     main.root = arg.page;
-    rmSync(rebuilt, { recursive: true, force: true });
+    for (const folder of folders) rmSync(folder, { recursive: true, force: true });
   }
   return troubles;
 }
@@ -810,6 +909,8 @@ const cases = [
     { instead: new Map() }),
   loadFailure("a policy without 'wasm-unsafe-eval'",
     { policy: strictPolicy.replace(" 'wasm-unsafe-eval'", '') }, { policy: strictPolicy }),
+  loadFailure("a policy without 'wasm-unsafe-eval', kept by the worker",
+    { policy: strictPolicy.replace(" 'wasm-unsafe-eval'", '') }, { policy: strictPolicy }, true),
   {
     name: 'touch, on a phone',
     needs: 'touch',
@@ -841,6 +942,14 @@ const cases = [
         await load(dark, `${base}/index.html`);
         check(await dark.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches),
           'the dark scheme is asked for');
+        // and shown: light ink on dark paper (each colour's mean channel).
+        const colours = await dark.evaluate(() => {
+          const body = getComputedStyle(document.body);
+          return [body.backgroundColor, body.color].map((c) =>
+            c.match(/[\d.]+/g).slice(0, 3).reduce((sum, channel) => sum + Number(channel), 0) / 765);
+        });
+        check(colours[0] < 0.2 && colours[1] > 0.8, 'the dark scheme shows light ink on dark paper',
+          JSON.stringify(colours));
         await dark.screenshot(join(shots, 'first-screen-dark.png'));
         await axe(dark, 'the first screen, dark');
         await load(dark, `${base}/index.html#rootsolve`);
@@ -857,8 +966,7 @@ const cases = [
     },
   },
   {
-    name: 'offline, then a new build',
-    needs: 'offline',
+    name: 'offline, then new builds',
     // Firefox fetches the page's icon itself, not through the worker.  A
     // load of the page that loads again by itself, for the new version,
     // may be cut short by that load; what the page then shows is checked.

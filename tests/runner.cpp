@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto holdLimit = std::chrono::seconds(10);
+// Long enough for a program's first start on a loaded machine (wine's, or
+// qemu's); a program that prompts is seen at once.
+constexpr auto holdLimit = std::chrono::seconds(60);
 constexpr auto runLimit = std::chrono::seconds(120);
 
 [[noreturn]] void fail(const char *what) {

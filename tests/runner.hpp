@@ -31,8 +31,8 @@ struct Options {
     bool ignoreSigpipe = false;
     // Run under tests/peak.cpp, which gives Result::peakKiB.
     bool measurePeak = false;
-    // Write no input until standard output holds this many bytes (or ten
-    // seconds pass): shows that a prompt does not wait for input.
+    // Write no input until standard output holds this many bytes (or a
+    // minute passes): shows that a prompt does not wait for input.
     std::size_t holdInput = 0;
 };
 

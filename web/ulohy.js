@@ -474,12 +474,12 @@ function keepOffline() {
     .register(new URL('sw.js', import.meta.url))
     .then((registration) => {
       // A new version waiting since an earlier load takes over now, if
-      // this page of the old version is the only one open: it then loads
-      // again, whole from the new version.
-      if (registration.waiting && workers.controller) {
-        workers.addEventListener('controllerchange', () => location.reload());
-        registration.waiting.postMessage('takeover');
-      }
+      // this page of the old version is the only one open.  A page of the
+      // old version then loads again, whole from the new version: this
+      // one, or one loaded while the new version was taking over.
+      if (!workers.controller) return;
+      workers.addEventListener('controllerchange', () => location.reload());
+      registration.waiting?.postMessage('takeover');
     })
     .catch(() => {});
 }
