@@ -345,9 +345,11 @@ const typedAhead = (program, row) => ({
 // network away), each address opened in a new tab: the folder's own,
 // with no fragment (the first screen, whose links open a program and the
 // guide, and the guide's link leads back to index.html) and with each
-// program's.  Then new builds of the folder, once the network is back.
+// program's, and with a query, which the page reads none of (a link
+// passed on with one added).  Then new builds of the folder, once the
+// network is back.
 const examples = { vrh: '20 30\n', rootsolve: '1 -3 2\n', operace: '7 -2\n', rootdemo: '' };
-const offlineAddresses = ['', '#vrh', '#rootsolve', '#operace', '#rootdemo', '#vrh:20%2030'];
+const offlineAddresses = ['', '#vrh', '#rootsolve', '#operace', '#rootdemo', '#vrh:20%2030', '?z=odkaz#operace'];
 
 async function example(s, what, program) {
   if (program !== 'rootdemo') {
