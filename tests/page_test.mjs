@@ -741,7 +741,7 @@ async function backAndForward({ s, base }) {
 // Printed, a terminal that scrolls on screen shows its whole session,
 // dark on white, with the program's name and no control.
 async function printCase({ s, base }) {
-  const lines = 60; // more than 60vh of WebKit's 1,400 px window
+  const lines = 44; // above 60vh of WebKit's 1,400 px window, and within it printed
   await load(s, `${base}/index.html#operace:${'%0A'.repeat(lines)}7%20-2`);
   await compare(s, `an address of ${lines + 1} lines`, 'operace', `${'\n'.repeat(lines)}7 -2\n`);
   const measure = () => {
