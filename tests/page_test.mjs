@@ -974,7 +974,14 @@ const cases = [
     // may be cut short by that load; what the page then shows is checked.
     allow: [/^request failed: .*\/icon\.svg \(/,
             /^request failed: .*\/index\.html \((net::ERR_ABORTED|NS_BINDING_ABORTED)\)$/],
-    run: offline,
+    // On an origin of its own, first visited here: WebKit's automation
+    // session keeps its storage in memory, and has been seen to lose the
+    // records of a cache kept since the first case while the cache's
+    // name stays, so that the worker finds nothing offline.
+    run: async ({ s, server, engine }) => {
+      const own = await server({});
+      return offline({ s, base: own.base, main: own, engine });
+    },
   },
 ];
 
