@@ -417,10 +417,13 @@ class Panel {
   }
 }
 
+// The program that the address names, and the input it may give.
+const addressed = () => location.hash.slice(1).split(/:(.*)/s);
+
 const panels = new Map();
 for (const link of document.querySelectorAll('.programs a')) {
   const name = link.hash.slice(1);
-  if (link.hash === location.hash) compile(name).catch(() => {}); // at once; the panel tells a failure
+  if (name === addressed()[0]) compile(name).catch(() => {}); // at once; the panel tells a failure
   const what = link.parentElement.querySelector('.what').textContent.replace(/\s+/g, ' ');
   const panel = new Panel(name, what);
   panels.set(name, panel);
@@ -431,7 +434,7 @@ for (const link of document.querySelectorAll('.programs a')) {
 // may give its input, typed once.
 function route() {
   const hash = location.hash.slice(1);
-  const [name, raw] = hash.split(/:(.*)/s);
+  const [name, raw] = addressed();
   for (const [each, panel] of panels) panel.node.hidden = each !== name;
   for (const link of document.querySelectorAll('.programs a')) {
     if (link.hash === `#${name}`) link.setAttribute('aria-current', 'true');
