@@ -291,8 +291,7 @@ const loadFailure = (name, change, again, kept = false) => ({
       await load(s, `${wrong.base}/index.html`);
       Object.assign(wrong, change);
       wrong.release();
-      await waitFor(s, 'the service worker',
-        async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
+      await workerActive(s);
     }
     await load(s, `${wrong.base}/index.html#vrh`);
     const { status } = await waitFor(s, 'the message', async (program) => {
@@ -311,10 +310,7 @@ const loadFailure = (name, change, again, kept = false) => ({
     Object.assign(wrong, again);
     // Where the policy refused, the page loads itself again.
     await s.press('Enter');
-    await waitOutput(s, 'vrh');
-    await s.type('20 30');
-    await s.press('Enter');
-    await compare(s, `${name}, served right`, 'vrh', '20 30\n');
+    await example(s, `${name}, served right`, 'vrh');
     await wrong.close();
   },
 });
@@ -350,6 +346,9 @@ const typedAhead = (program, row) => ({
 // network is back.
 const examples = { vrh: '20 30\n', rootsolve: '1 -3 2\n', operace: '7 -2\n', rootdemo: '' };
 const offlineAddresses = ['', '#vrh', '#rootsolve', '#operace', '#rootdemo', '#vrh:20%2030', '?z=odkaz#operace'];
+
+const workerActive = (s) =>
+  waitFor(s, 'the service worker', async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
 
 async function example(s, what, program) {
   if (program !== 'rootdemo') {
@@ -398,8 +397,7 @@ function build(mark) {
 
 async function offline({ s, base, main, engine }) {
   await load(s, `${base}/index.html`);
-  await waitFor(s, 'the service worker',
-    async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
+  await workerActive(s);
   const troubles = [];
   const away = await s.tab();
   try {
