@@ -227,10 +227,10 @@ async function printCase({ s, base }) {
   await s.screenshot(join(shots, 'print.png'));
 }
 
-// The example addresses of the README and the guide, opened from the
-// folder's own address: each the run its input gives.
+// The example addresses of the README, the guide and docs/page.md,
+// opened from the folder's own address: each the run its input gives.
 async function documentedAddresses({ s, base }) {
-  for (const file of ['README.md', 'docs/navod.md']) {
+  for (const file of ['README.md', 'docs/navod.md', 'docs/page.md']) {
     const text = readFileSync(new URL(`../${file}`, import.meta.url), 'utf8');
     const found = [...text.matchAll(/#((vrh|rootsolve|operace|rootdemo):[\w%.!~*'()-]*)/g)];
     check(found.length > 0, `${file} gives an example address`);
