@@ -6,7 +6,7 @@
 #   page/<program>.wasm   for the web page, whose own script gives it its
 #                         standard streams, the page's terminal panel
 #
-# and the page's own files are copied beside the second, with a service
+# and the page's own files are made beside the second, with a service
 # worker (sw.js) that keeps all of them for use with no network.
 
 # node: the system's file system (its errors too: a directory, /dev/full),
@@ -18,9 +18,9 @@ endforeach()
 
 # The page: each program a WebAssembly file of its own, with no runtime of
 # emscripten's: it imports only the few calls of WASI that the C library
-# makes for the standard streams and the exit, which ulohy.js gives it, the
-# same for all four.  The folder holds all that index.html loads, to be
-# copied as it is to any static web host.
+# makes for the standard streams and the exit, which the page's script
+# gives it (web/wasi.js), the same for all four.  The folder holds all that
+# index.html loads, to be copied as it is to any static web host.
 set(PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page CACHE PATH
     "Where the web page and its programs are written")
 set(page_targets)
@@ -37,25 +37,42 @@ foreach(program IN LISTS PROGRAMS)
   list(APPEND page_targets ${program}_page)
 endforeach()
 
-# The page's own files, copied from web/; index.html is configured first,
-# for the version in its footer.  The service worker keeps every file
-# named in page_files: these, the guide and the programs.  A new file of
-# web/ is added by appending its name to this list; a file written by a
-# rule of its own, as the guide is, by appending after the loop its name
-# to page_files and the rule's OUTPUT, ${PAGE_DIR}/<name>, to
-# page_outputs.
-set(page_files index.html style.css ulohy.js picture.js manifest.webmanifest icon.svg)
-configure_file(${PROJECT_SOURCE_DIR}/web/index.html
-               ${CMAKE_CURRENT_BINARY_DIR}/index.html @ONLY)
-set(page_outputs)
-foreach(file IN LISTS page_files)
-  set(from ${PROJECT_SOURCE_DIR}/web/${file})
-  if(file STREQUAL "index.html")
-    set(from ${CMAKE_CURRENT_BINARY_DIR}/index.html)
-  endif()
+# The page's own files, made from web/ by web/build.mjs with esbuild (the
+# version web/package-lock.json pins): each .js of page_built with the
+# modules it imports, minified; style.css minified; index.html with the
+# version in its footer.  The manifest and the icon are copied.  The
+# service worker keeps every file named in page_files: these, the guide
+# and the programs.  A new file of web/ is added by appending its name to
+# page_built or page_copied (a module that the page loads only when
+# needed, as picture.js, to page_built); a file written by a rule of its
+# own, as the guide is, by appending after them its name to page_files and
+# the rule's OUTPUT, ${PAGE_DIR}/<name>, to page_outputs.
+find_program(NODE node)
+if(NOT NODE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/web/node_modules/esbuild)
+  message(FATAL_ERROR "The page's build needs node and esbuild, the version "
+                      "of web/package-lock.json (npm ci in web/); "
+                      "bash .ci/deps web installs them.")
+endif()
+set(page_built index.html style.css ulohy.js picture.js)
+set(page_copied manifest.webmanifest icon.svg)
+set(page_files ${page_built} ${page_copied})
+list(TRANSFORM page_built PREPEND ${PAGE_DIR}/ OUTPUT_VARIABLE page_outputs)
+list(JOIN page_built "," page_built_names) # one argument of the command
+# Which modules each file holds, esbuild writes to page.d.
+add_custom_command(OUTPUT ${page_outputs}
+  COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/build.mjs --out=${PAGE_DIR}
+          --files=${page_built_names} --name=${PROJECT_NAME}
+          --version=${PROJECT_VERSION}
+          --depfile=${CMAKE_CURRENT_BINARY_DIR}/page.d
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/build.mjs
+          ${PROJECT_SOURCE_DIR}/web/package-lock.json
+  DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/page.d
+  VERBATIM)
+foreach(file IN LISTS page_copied)
   add_custom_command(OUTPUT ${PAGE_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${PAGE_DIR}/${file}
-    DEPENDS ${from})
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file}
+            ${PAGE_DIR}/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
   list(APPEND page_outputs ${PAGE_DIR}/${file})
 endforeach()
 

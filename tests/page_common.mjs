@@ -1,0 +1,217 @@
+// What the page test's cases share: the test's arguments, the count of
+// checks, and what a user does and sees in a panel (type, read the
+// transcript, compare it with the native program), axe-core's checks,
+// the service worker's wait and the saved file.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+
+export const { values: arg } = parseArgs({
+  options: Object.fromEntries(
+    ['engine', 'page', 'native', 'out', 'browser', 'driver', 'cmake', 'version', 'cases'].map((name) => [
+      name,
+      { type: 'string' },
+    ]),
+  ),
+});
+export const engineName = arg.engine;
+if (!['chromium', 'firefox', 'webkit'].includes(engineName) || !arg.page || !arg.native || !arg.out ||
+    !arg.browser || !arg.cmake || !arg.version || (engineName === 'webkit' && !arg.driver)) {
+  console.error('usage: node page_test.mjs --engine=chromium|firefox|webkit --page=DIR --native=DIR ' +
+                '--out=DIR --browser=FILE [--driver=FILE] --cmake=FILE --version=X.Y');
+  process.exit(2);
+}
+export const shots = join(arg.out, 'screenshots', engineName);
+mkdirSync(shots, { recursive: true });
+
+const require = createRequire(new URL('../web/package.json', import.meta.url));
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const failures = [];
+let passed = 0;
+export const results = () => ({ passed, failed: failures.length });
+export function check(ok, what, detail = '') {
+  if (ok) {
+    passed++;
+  } else {
+    failures.push(what);
+    console.log(`FAIL ${engineName}: ${what}${detail ? `\n${detail}` : ''}`);
+  }
+}
+export const show = (s) => {
+  const text = JSON.stringify(s);
+  return text.length > 300 ? `${text.slice(0, 150)}…(${text.length} characters)…${text.slice(-150)}` : text;
+};
+
+export function native(program, input) {
+  const r = spawnSync(join(arg.native, program), { input, encoding: 'latin1', maxBuffer: 1 << 24 });
+  return { out: r.stdout, err: r.stderr, status: r.status };
+}
+
+// ---- What a panel shows ----
+
+// Polls fn in the page until it returns something true; a page that is
+// loading anew is asked again.
+export async function waitFor(s, what, fn, ...args) {
+  // Long enough for a loaded machine; a page that is right is seen at once.
+  const until = Date.now() + 10000;
+  for (;;) {
+    try {
+      const value = await s.evaluate(fn, ...args);
+      if (value) return value;
+    } catch (error) {
+      if (Date.now() > until) throw error;
+    }
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The panel: program output, standard error and the echoed input, each
+// put together in order; the whole transcript's text; the status line;
+// the input line; which control has the focus.
+export const panel = (s, program) =>
+  s.evaluate((name) => {
+    const node = document.getElementById(`program-${name}`);
+    const log = node.querySelector('.transcript');
+    const parts = { out: '', err: '', in: '' };
+    for (const span of log.children) parts[span.dataset.kind] += span.textContent;
+    return {
+      ...parts,
+      text: log.textContent,
+      elements: log.querySelectorAll('*').length - log.children.length,
+      status: node.querySelector('.status').textContent,
+      value: node.querySelector('input').value,
+      disabled: [...node.querySelectorAll('input, button')]
+        .filter((control) => control.disabled)
+        .map((control) => control.labels?.[0]?.textContent ?? control.textContent),
+      focus: node.contains(document.activeElement)
+        ? document.activeElement.labels?.[0]?.textContent ?? document.activeElement.textContent
+        : `outside the panel: ${document.activeElement.outerHTML.slice(0, 80)}`,
+    };
+  }, program);
+
+const ended = /kódem (\d+)\./;
+export const waitEnd = async (s, program) =>
+  Number(ended.exec(await waitFor(s, `the end of ${program}`, (name, pattern) => {
+    const status = document.querySelector(`#program-${name} .status`).textContent;
+    return new RegExp(pattern).test(status) && status;
+  }, program, ended.source))[1]);
+export const waitOutput = (s, program) =>
+  waitFor(s, `${program}'s output`,
+    (name) => document.querySelector(`#program-${name} .transcript [data-kind="out"]`) !== null, program);
+
+// The panel shown (the link followed: route() has run).
+export const opened = (s, program) =>
+  waitFor(s, `${program}'s panel`, (name) => !document.getElementById(`program-${name}`).hidden, program);
+
+export const prompt = (program) => native(program, '').out.match(/^[^:]*:\n?/)[0];
+
+// The panel after a run against the native program given `input`.
+export async function compare(s, what, program, input, { afterPrompt = true } = {}) {
+  const expected = native(program, input);
+  const status = await waitEnd(s, program).catch((error) => {
+    throw new Error(`${what}: ${error.message}`);
+  });
+  const shown = await panel(s, program);
+  check(shown.out === expected.out, `${what}: standard output`,
+    `page:   ${show(shown.out)}\nnative: ${show(expected.out)}`);
+  check(shown.err === expected.err, `${what}: standard error`,
+    `page:   ${show(shown.err)}\nnative: ${show(expected.err)}`);
+  check(status === expected.status, `${what}: exit status`, `page: ${status}, native: ${expected.status}`);
+  check(shown.in === input, `${what}: echoed input`, `${show(shown.in)} for ${show(input)}`);
+  check(shown.elements === 0, `${what}: no markup inside the transcript`);
+  // The echoed lines sit where a terminal shows them: right after the
+  // prompt, rootsolve's on the prompt's own line.
+  if (afterPrompt && program !== 'rootdemo')
+    check(shown.text.startsWith(prompt(program) + input), `${what}: input echoed after the prompt`,
+      show(shown.text));
+}
+
+export async function axe(s, what) {
+  await s.evaluate(axeSource);
+  const violations = await s.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) =>
+      `${v.id}: ${v.help}\n${v.nodes.map((n) => `  ${n.target}: ${n.failureSummary}`).join('\n')}`);
+  });
+  check(violations.length === 0, `axe, ${what}`, violations.join('\n'));
+  const width = await s.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
+  check(width[0] <= width[1], `${what}: nothing wider than the window`, `${width[0]} px in ${width[1]} px`);
+}
+
+// Types the input of a row of `inputs`: each line ended with Enter (typed,
+// or put in at once as a paste does), then the end as it says: 'ctrl-d'
+// or 'button' after the last, possibly partial, line (the button reached
+// with Tab, as from the keyboard alone), or none.  Gives the input as the
+// page took it: WebKit keeps at most 524,288 characters of a paste.
+export async function enter(s, row) {
+  let input = '';
+  for (const line of row.lines) {
+    if (row.paste) {
+      input += await s.evaluate((text) => {
+        document.activeElement.value = text;
+        document.activeElement.dispatchEvent(new Event('input', { bubbles: true }));
+        return document.activeElement.value;
+      }, line);
+    } else {
+      await s.type(line);
+      input += line;
+    }
+    await s.press('Enter');
+    input += '\n';
+  }
+  if (row.partial) await s.type(row.partial);
+  if (row.end === 'ctrl-d') {
+    await s.press('ctrl-d');
+  } else if (row.end === 'button') {
+    await s.press('Tab'); // Odeslat řádek
+    await s.press('Tab'); // Konec vstupu
+    await s.press('Enter');
+  }
+  return input + (row.partial ?? '');
+}
+
+// Opens a page anew (not the same document with another fragment).
+export async function load(s, url) {
+  await s.open('about:blank');
+  await s.open(url);
+}
+
+// Each program's README example, typed at its prompt.
+export const examples = { vrh: '20 30\n', rootsolve: '1 -3 2\n', operace: '7 -2\n', rootdemo: '' };
+export const programs = Object.keys(examples);
+
+export async function example(s, what, program) {
+  if (program !== 'rootdemo') {
+    await waitOutput(s, program);
+    await s.type(examples[program].trimEnd());
+    await s.press('Enter');
+  }
+  await compare(s, what, program, examples[program]);
+}
+
+export const workerActive = (s) =>
+  waitFor(s, 'the service worker', async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
+
+// ---- The session's controls ----
+
+export const sessionButtons = ['Kopírovat výpis', 'Uložit výpis', 'Odkaz na tento výpočet'];
+
+// The file "Uložit výpis" saved, once whole: alone in the downloads
+// folder (a browser writes it under another name first), then removed.
+export async function saved(s, engine, program) {
+  await s.click(program, 'Uložit výpis');
+  const file = `${program}.txt`;
+  for (const until = Date.now() + 10000; ;) {
+    const files = readdirSync(engine.downloads);
+    if (files.length === 1 && files[0] === file) break;
+    if (Date.now() > until) throw new Error(`no ${file} saved: ${files.join(', ') || 'nothing'}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const bytes = readFileSync(join(engine.downloads, file));
+  rmSync(join(engine.downloads, file));
+  return bytes;
+}

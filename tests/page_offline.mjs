@@ -1,0 +1,210 @@
+// The page test's case of the page offline and its versions: the service
+// worker's first install, every address with no network, new builds of
+// the folder taken whole or not at all.
+import { spawnSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { arg, check, compare, engineName, example, load, panel, saved, waitFor, workerActive } from './page_common.mjs';
+
+// The page with no network after one visit, as a user meets it: the
+// server gone (and the browser offline, where its driver can take the
+// network away), each address opened in a new tab: the folder's own,
+// with no fragment (the first screen, whose links open a program and the
+// guide, and the guide's link leads back to index.html) and with each
+// program's, and with a query, which the page reads none of (a link
+// passed on with one added).  Then new builds of the folder, once the
+// network is back.
+const offlineAddresses = ['', '#vrh', '#rootsolve', '#operace', '#rootdemo', '#vrh:20%2030', '?z=odkaz#operace'];
+
+// The browser's update check, run by the test (a browser makes it after a
+// load, when it chooses): the state of the version it found at the end of
+// its install.
+const update = (s) =>
+  s.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const found = new Promise((resolve) => {
+      registration.addEventListener('updatefound', () => resolve(registration.installing), { once: true });
+      setTimeout(() => resolve(null), 10000);
+    });
+    await registration.update();
+    const installing = await found;
+    if (!installing) return 'no new version found';
+    return new Promise((resolve) => {
+      const settled = () => ['installed', 'redundant'].includes(installing.state) && resolve(installing.state);
+      installing.addEventListener('statechange', settled);
+      settled();
+    });
+  });
+
+// The page folder with its title marked, and its own service worker.
+function build(mark) {
+  const folder = mkdtempSync(join(tmpdir(), 'page-test-'));
+  cpSync(arg.page, folder, { recursive: true });
+  const index = join(folder, 'index.html');
+  writeFileSync(index, readFileSync(index, 'utf8').replace('</title>', ` (${mark})</title>`));
+  const files = readdirSync(folder).filter((file) => file !== 'sw.js').sort();
+  const worker = spawnSync(arg.cmake, [
+    `-DPAGE_DIR=${folder}`, `-DFILES=${files.join(',')}`,
+    `-DTEMPLATE=${fileURLToPath(new URL('../web/sw.js', import.meta.url))}`,
+    '-P', fileURLToPath(new URL('../cmake/wasm-page-worker.cmake', import.meta.url)),
+  ], { encoding: 'utf8' });
+  check(worker.status === 0, `${mark}: the folder gets its service worker`, worker.stderr);
+  return folder;
+}
+
+async function offline({ s, base, main, engine }) {
+  await load(s, `${base}/index.html`);
+  await workerActive(s);
+  const troubles = [];
+  const away = await s.tab();
+  try {
+    await load(away, `${base}/index.html`);
+    check(await waitFor(away, 'the page controlled', () => navigator.serviceWorker.controller !== null),
+      'offline: the page is controlled at its next load');
+    if (engineName === 'chromium') {
+      const cdp = await away.page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      check(installabilityErrors.length === 0, 'Chromium can install the page as an app',
+        JSON.stringify(installabilityErrors));
+      await cdp.detach();
+    }
+  } finally {
+    troubles.push(...(await away.troubles()));
+    await away.close();
+  }
+  main.down = true;
+  try {
+    for (const address of offlineAddresses) {
+      const what = `offline: a new tab on …/${address}`;
+      const [program, typed] = (address.split('#')[1] ?? '').split(':');
+      const tab = await s.tab();
+      try {
+        if (engine.can.offline) await tab.offline(true);
+        await tab.open(`${base}/${address}`);
+        if (typed) {
+          await compare(tab, what, program, `${decodeURIComponent(typed)}\n`);
+          const { text } = await panel(tab, program);
+          check((await saved(tab, engine, program)).equals(Buffer.from(text)), `${what}: "Uložit výpis"`);
+        } else if (program) {
+          await example(tab, what, program);
+        } else {
+          await waitFor(tab, 'the first screen', () => document.querySelectorAll('.programs a').length === 4);
+          await tab.click(null, 'vrh');
+          await example(tab, `${what}: vrh by its link`, 'vrh');
+          await tab.click(null, 'Návod pro studenty a učitele');
+          const guide = await waitFor(tab, 'the guide', () => document.querySelector('.guide h1')?.textContent);
+          check(guide === 'Návod k programům ulohy', `${what}: the guide by its link`, guide);
+          await tab.click(null, 'Zpět na programy');
+          await waitFor(tab, 'index.html', () => location.pathname.endsWith('/index.html') &&
+            document.querySelectorAll('.programs a').length === 4);
+        }
+      } finally {
+        if (engine.can.offline) await tab.offline(false);
+        troubles.push(...(await tab.troubles()));
+        await tab.close();
+      }
+    }
+  } finally {
+    main.down = false;
+  }
+  const folders = [];
+  let other = null;
+  try {
+    // The folder rebuilt with one changed file.  Served while the old
+    // version's page is open: the browser's update check after that
+    // page's load (Chromium's comes a second later) installs it, and it
+    // takes over at the next load.  (Chromium, once its offline mode has
+    // been used, does not let a version installed during a load take over
+    // at the load after it; without the offline mode it does.)
+    const rebuilt = build('nové sestavení');
+    folders.push(rebuilt);
+    main.root = rebuilt;
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const rebuiltPage = () => document.title.includes('(nové sestavení)') && document.readyState === 'complete';
+    await load(s, `${base}/index.html`);
+    await waitFor(s, 'the new version installed', async () =>
+      (document.title.includes('(nové sestavení)') && document.readyState === 'complete') ||
+      Boolean((await navigator.serviceWorker.getRegistration())?.waiting));
+    // The page that found it waiting loads again by itself: not
+    // interrupted by a load of the test's.  A page that loaded before the
+    // new version was installed does not; it is known by the new version
+    // still waiting, for seconds, beside the settled page.
+    const state = () =>
+      navigator.serviceWorker.getRegistration().then((registration) =>
+        document.title.includes('(nové sestavení)') && document.readyState === 'complete'
+          ? 'new'
+          : registration?.waiting && document.readyState === 'complete' ? 'waiting' : 'busy');
+    const until = Date.now() + 20000;
+    let waitingSince = Date.now();
+    for (;;) {
+      const now = await s.evaluate(state).catch(() => 'busy');
+      if (now === 'new' || Date.now() > until) break;
+      if (now !== 'waiting') waitingSince = Date.now();
+      else if (Date.now() - waitingSince > 8000) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    if (!(await s.evaluate(rebuiltPage).catch(() => false))) await load(s, `${base}/index.html`);
+    await waitFor(s, 'the new version', rebuiltPage);
+    const kept = await s.evaluate(() => caches.keys());
+    check(kept.length === 1, 'one version kept', kept.join('\n'));
+    await load(s, `${base}/index.html#vrh`);
+    await example(s, 'the new build: vrh', 'vrh');
+
+    // New builds, while another tab of the folder is open.  One half
+    // copied (its sw.js beside the files of the build before) is refused
+    // whole; the next, copied whole, is installed and waits: the page that
+    // finds it waiting asks it to take over, which it does not while the
+    // other tab is open (long enough for a takeover to show: Chromium
+    // lets a version take over about a second after it is asked).
+    other = await s.tab();
+    await load(other, `${base}/index.html`);
+    await waitFor(other, 'the other tab controlled', () => navigator.serviceWorker.controller !== null);
+    const half = build('neúplné sestavení');
+    folders.push(half);
+    cpSync(rebuilt, half, { recursive: true, filter: (file) => !file.endsWith('/sw.js') });
+    const next = build('další sestavení');
+    folders.push(next);
+    main.root = half;
+    const halfState = await update(s);
+    check(halfState === 'redundant', 'a half-copied folder is not installed', halfState);
+    main.root = next;
+    const installed = await update(s);
+    check(installed === 'installed', 'the next build is installed', installed);
+    await load(s, `${base}/index.html`);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const beside = await s.evaluate(async () =>
+      `${document.title}${(await navigator.serviceWorker.getRegistration())?.waiting ? ', a version waiting' : ''}`,
+    ).catch((error) => error.message);
+    check(beside.endsWith('(nové sestavení), a version waiting'),
+      'the next build waits while another tab of the folder is open', beside);
+  } finally {
+    if (other) {
+      troubles.push(...(await other.troubles()));
+      await other.close();
+    }
+    main.root = arg.page;
+    for (const folder of folders) rmSync(folder, { recursive: true, force: true });
+  }
+  return troubles;
+}
+
+export const cases = [
+  {
+    name: 'offline, then new builds',
+    // Firefox fetches the page's icon itself, not through the worker.  A
+    // load of the page that loads again by itself, for the new version,
+    // may be cut short by that load; what the page then shows is checked.
+    allow: [/^request failed: .*\/icon\.svg \(/,
+            /^request failed: .*\/index\.html \((net::ERR_ABORTED|NS_BINDING_ABORTED)\)$/],
+    // On an origin of its own, first visited here: WebKit's automation
+    // session keeps its storage in memory, and has been seen to lose the
+    // records of a cache kept since the first case while the cache's
+    // name stays, so that the worker finds nothing offline.
+    run: async ({ s, server, engine }) => {
+      const own = await server({});
+      return offline({ s, base: own.base, main: own, engine });
+    },
+  },
+];

@@ -1,0 +1,65 @@
+// The page's addresses: the fragment names the program shown, so that a
+// link can open one, and may give its input, typed once:
+// #program:input, the input percent-encoded, a final U+0004 ending it.
+// Whatever comes from an address is input, never code or markup.
+
+const encoder = new TextEncoder();
+const longest = 4096; // bytes of input, UTF-8
+
+// The program that the address names, and the input it may give.
+export const addressed = () => location.hash.slice(1).split(/:(.*)/s);
+
+// The input an address gives a program: the lines typed with Enter, then
+// `last`, typed before the end of the input where the address ends it; or
+// `refused`, the sentence that says why it gives none.
+export function given(name, raw) {
+  let text = null;
+  try {
+    text = decodeURIComponent(raw);
+  } catch {
+    // refused below
+  }
+  const ended = text?.endsWith('\x04');
+  const typed = ended ? text.slice(0, -1) : `${text}\n`;
+  const refused =
+    name === 'rootdemo' ? 'Program rootdemo nic nečte, vstup z adresy nedostal.'
+      : text === null ? 'Vstup v adrese je chybně zapsaný, program nedostal nic.'
+        : encoder.encode(typed).length > longest ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
+          : '';
+  if (refused) return { refused };
+  const lines = typed.split('\n');
+  const last = lines.pop();
+  return { lines, last, ended };
+}
+
+// The address that opens a program and types `typed` again, ended as the
+// run's input was; without a pasted U+0004 ending the last line, which
+// would end it.
+export function addressOf(name, typed, ended) {
+  const text = ended ? `${typed}\x04` : typed.slice(0, -1).replace(/\x04+$/, '');
+  return `${location.href.split('#')[0]}#${name}${typed || ended ? `:${encodeURIComponent(text)}` : ''}`;
+}
+
+// Shows the panel that the address names (panels: the Map of each
+// program's), typing its input once for each address.
+export function route(panels) {
+  const hash = location.hash.slice(1);
+  const [name, raw] = addressed();
+  for (const [each, panel] of panels) panel.node.hidden = each !== name;
+  for (const link of document.querySelectorAll('.programs a')) {
+    if (link.hash === `#${name}`) link.setAttribute('aria-current', 'true');
+    else link.removeAttribute('aria-current');
+  }
+  const panel = panels.get(name);
+  document.getElementById('adresa').textContent =
+    hash && !panel ? 'Program, který adresa jmenuje, tu není.' : '';
+  if (!panel) return;
+  if (raw !== undefined && panel.address !== hash) {
+    panel.address = hash;
+    panel.replay(given(name, raw));
+  } else if (!panel.run) {
+    panel.start();
+  }
+  panel.node.scrollIntoView({ block: 'nearest' });
+  (panel.input.disabled ? panel.again : panel.input).focus();
+}

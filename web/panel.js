@@ -1,0 +1,174 @@
+// A program's terminal panel: it hands the lines typed in it to the
+// program's standard input and shows the bytes the program writes as it
+// writes them, always as text; every character of a result comes from the
+// program itself.  Each run starts the program's WebAssembly anew.
+import { Input } from './input.js';
+import { LoadError, compile, said } from './load.js';
+import { controls } from './session.js';
+import { runProgram } from './wasi.js';
+
+const encoder = new TextEncoder();
+
+export class Panel {
+  constructor(name, what) {
+    const template = document.getElementById('panel');
+    const node = template.content.firstElementChild.cloneNode(true);
+    this.name = name;
+    this.node = node;
+    this.run = null;
+    this.reloadOnRetry = false;
+    // Not the address's fragment itself: Chrome would take the focus from
+    // the input line when it scrolls to the fragment's element.
+    node.id = `program-${name}`;
+    node.setAttribute('aria-labelledby', `${name}-nazev`);
+    const title = node.querySelector('h2');
+    title.id = `${name}-nazev`;
+    title.textContent = name;
+    node.querySelector('.what').textContent = what;
+
+    this.transcript = node.querySelector('.transcript');
+    this.transcript.setAttribute('aria-label', `Terminál programu ${name}`);
+    this.input = node.querySelector('input');
+    this.input.id = `${name}-vstup`;
+    node.querySelector('label').htmlFor = this.input.id;
+    this.send = node.querySelector('.line button');
+    this.endButton = node.querySelector('.end');
+    this.again = node.querySelector('.again');
+    this.status = node.querySelector('.status');
+    this.note = node.querySelector('.note');
+    this.session = node.querySelectorAll('.session button');
+    controls(this, this.session);
+
+    node.querySelector('form').addEventListener('submit', (event) => {
+      event.preventDefault();
+      this.enterLine();
+    });
+    this.input.addEventListener('keydown', (event) => {
+      if (event.key.toLowerCase() === 'd' && event.ctrlKey && !event.altKey && !event.metaKey) {
+        event.preventDefault();
+        this.endInput();
+      }
+    });
+    this.endButton.addEventListener('click', () => this.endInput());
+    this.again.addEventListener('click', () => {
+      // The policy came with the page: only the page loaded again gets
+      // the host's policy as it is now.
+      if (this.reloadOnRetry) {
+        location.reload();
+        return;
+      }
+      this.start();
+      this.input.focus();
+    });
+  }
+
+  start() {
+    const run = { input: new Input() };
+    this.run = run;
+    this.transcript.replaceChildren();
+    this.picture?.remove();
+    this.status.textContent = '';
+    this.note.textContent = '';
+    this.input.value = '';
+    this.accepting(true);
+    for (const button of this.session) button.disabled = true;
+
+    const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
+    const current = () => this.run === run;
+    compile(this.name)
+      .then((module) => runProgram(module, run.input, (fd, bytes) => {
+        if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
+      }))
+      .then(
+        (status) => current() && (this.finished(`Program skončil s návratovým kódem ${status}.`), this.draw(run)),
+        (error) => current() && this.failed(error),
+      );
+  }
+
+  // The picture of a run's result (picture.js, loaded only now).
+  draw(run) {
+    const output = [...this.transcript.children].map((span) => (span.dataset.kind === 'out' ? span.textContent : ''));
+    import('./picture.js')
+      .then((picture) => this.run === run && picture.show(this, output.join('')))
+      .catch((error) => {
+        if (this.run === run) this.status.textContent += ` Obrázek se nepodařilo nakreslit (${said(error)}).`;
+      });
+  }
+
+  failed(error) {
+    this.reloadOnRetry = error instanceof LoadError && error.policy;
+    const reason = error instanceof LoadError ? error.message : said(error);
+    this.finished(`Program se nepodařilo spustit: ${reason}.${
+      location.protocol === 'file:'
+        ? ' Stránku je třeba otevřít z webového serveru, ne ze souboru.'
+        : ''
+    }`);
+  }
+
+  // Shows text in the transcript: program output, or the typed input in a
+  // span of its own.
+  show(text, kind) {
+    if (text === '') return;
+    if (kind !== 'in') for (const button of this.session) button.disabled = false;
+    const last = this.transcript.lastChild;
+    if (last && last.dataset.kind === kind) {
+      last.append(text);
+    } else {
+      const span = document.createElement('span');
+      span.dataset.kind = kind;
+      if (kind !== 'out') span.className = kind;
+      span.textContent = text;
+      this.transcript.append(span);
+    }
+    this.transcript.scrollTop = this.transcript.scrollHeight;
+  }
+
+  // Hands the line with its line end to the program and echoes it.
+  enterLine(text) {
+    if (!this.run || this.run.input.ended) return;
+    const line = `${text ?? this.input.value}\n`;
+    if (text === undefined) this.input.value = '';
+    this.show(line, 'in');
+    this.run.input.add(encoder.encode(line));
+  }
+
+  // The rest of the line as it is, then the end of the input.
+  endInput(text) {
+    if (!this.run || this.run.input.ended) return;
+    const rest = text ?? this.input.value;
+    if (text === undefined) this.input.value = '';
+    this.show(rest, 'in');
+    if (rest !== '') this.run.input.add(encoder.encode(rest));
+    this.run.input.end();
+    this.status.textContent = 'Vstup je ukončen.';
+    this.accepting(false);
+  }
+
+  accepting(yes) {
+    const typing = [this.input, this.send, this.endButton];
+    if (!yes && typing.includes(document.activeElement)) this.again.focus();
+    this.input.disabled = !yes;
+    this.send.disabled = !yes;
+    this.endButton.disabled = !yes;
+  }
+
+  finished(message) {
+    this.status.textContent = message;
+    this.accepting(false);
+  }
+
+  // A new run typed an address's input (given(): its lines, or the
+  // sentence that refuses it), a line each time the program waits with
+  // none queued, as a user types after each prompt.
+  replay({ refused = '', lines, last, ended }) {
+    this.start();
+    const { run } = this;
+    this.note.textContent = refused;
+    if (refused) return;
+    run.input.wanted = () => {
+      if (this.run !== run) return;
+      if (lines.length > 0) this.enterLine(lines.shift());
+      else if (ended) this.endInput(last);
+    };
+  }
+}
