@@ -975,9 +975,11 @@ const cases = [
     // On an origin of its own, first visited here: WebKit's automation
     // session keeps its storage in memory, and has been seen to lose the
     // records of a cache kept since the first case while the cache's
-    // name stays, so that the worker finds nothing offline.
+    // name stays, so that the worker finds nothing offline.  Its files
+    // may be kept for ten minutes, as most hosts allow: a new build's
+    // install must not take them from the browser's cache.
     run: async ({ s, server, engine }) => {
-      const own = await server({});
+      const own = await server({ maxAge: 600 });
       return offline({ s, base: own.base, main: own, engine });
     },
   },
