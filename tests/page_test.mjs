@@ -531,6 +531,55 @@ async function offline({ s, base, main, engine }) {
   return troubles;
 }
 
+// Two copies of the folder on one origin, /ulohy/ and /ulohy-1.0/ (an
+// old version a school keeps for a class), each with its own worker: a
+// new build of /ulohy/, visited first, leaves /ulohy-1.0/ working offline.
+// Its host sends no max-age: WebKit answers a page it loaded before, and
+// that page's files, from its memory cache, without asking the worker.
+async function twoCopies({ s, server, engine }) {
+  const rebuilt = build('nové sestavení');
+  const own = await server({ folders: new Map([['ulohy', arg.page], ['ulohy-1.0', arg.page]]) });
+  const troubles = [];
+  try {
+    await load(s, `${own.base}/ulohy/`);
+    await workerActive(s);
+    const old = await s.tab();
+    try {
+      await load(old, `${own.base}/ulohy-1.0/`);
+      await workerActive(old);
+    } finally {
+      troubles.push(...(await old.troubles()));
+      await old.close();
+    }
+    // No page of /ulohy/ is controlled yet: the new build takes over as
+    // soon as it has installed.
+    own.folders.set('ulohy', rebuilt);
+    const installed = await update(s);
+    check(installed === 'installed', 'two copies: the new build of /ulohy/ is installed', installed);
+    await waitFor(s, 'the new build active', async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !registration.installing && !registration.waiting && registration.active?.state === 'activated';
+    });
+    await load(s, `${own.base}/ulohy/`);
+    await waitFor(s, 'the new build of /ulohy/', () => document.title.includes('(nové sestavení)'));
+    own.down = true;
+    const tab = await s.tab();
+    try {
+      if (engine.can.offline) await tab.offline(true);
+      await tab.open(`${own.base}/ulohy-1.0/#vrh`);
+      await example(tab, 'two copies: /ulohy-1.0/ offline after a new build of /ulohy/', 'vrh');
+    } finally {
+      if (engine.can.offline) await tab.offline(false);
+      troubles.push(...(await tab.troubles()));
+      await tab.close();
+    }
+  } finally {
+    own.down = false;
+    rmSync(rebuilt, { recursive: true, force: true });
+  }
+  return troubles;
+}
+
 // ---- The session: copy, save, link, print ----
 
 const sessionButtons = ['Kopírovat výpis', 'Uložit výpis', 'Odkaz na tento výpočet'];
@@ -983,6 +1032,8 @@ const cases = [
       return offline({ s, base: own.base, main: own, engine });
     },
   },
+  // Firefox fetches the page's icon itself, not through the worker.
+  { name: 'two copies of the folder on one origin', allow: [/^request failed: .*\/icon\.svg \(/], run: twoCopies },
 ];
 
 // ---- The picture of a result ----
