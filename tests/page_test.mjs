@@ -534,8 +534,8 @@ async function offline({ s, base, main, engine }) {
 // Two copies of the folder on one origin, /ulohy/ and /ulohy-1.0/ (an
 // old version a school keeps for a class), each with its own worker: a
 // new build of /ulohy/, visited first, leaves /ulohy-1.0/ working offline.
-// Its host sends no max-age: WebKit answers a page it loaded before, and
-// that page's files, from its memory cache, without asking the worker.
+// Its host sends no max-age: WebKit would answer a page it loaded before,
+// and that page's files, from its memory cache, without the worker.
 async function twoCopies({ s, server, engine }) {
   const rebuilt = build('nové sestavení');
   const own = await server({ folders: new Map([['ulohy', arg.page], ['ulohy-1.0', arg.page]]) });
@@ -1026,9 +1026,12 @@ const cases = [
     // records of a cache kept since the first case while the cache's
     // name stays, so that the worker finds nothing offline.  Its files
     // may be kept for ten minutes, as most hosts allow: a new build's
-    // install must not take them from the browser's cache.
+    // install must not take them from the browser's cache.  Not in
+    // WebKit, whose automation session keeps no HTTP cache for the worker
+    // and whose memory cache would answer a page loaded before, without
+    // the worker.
     run: async ({ s, server, engine }) => {
-      const own = await server({ maxAge: 600 });
+      const own = await server({ maxAge: engineName === 'webkit' ? null : 600 });
       return offline({ s, base: own.base, main: own, engine });
     },
   },
