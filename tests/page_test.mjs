@@ -575,6 +575,7 @@ async function twoCopies({ s, server, engine }) {
     }
   } finally {
     own.down = false;
+    own.folders.set('ulohy', arg.page); // for the browser's later update checks
     rmSync(rebuilt, { recursive: true, force: true });
   }
   return troubles;
