@@ -3,7 +3,8 @@
 // every engine: typed input against the native program given the same
 // bytes (standard output byte for byte, the echoed input set apart;
 // standard error; exit status), a program that cannot load, the page
-// offline in new tabs and replaced by new builds, both colour schemes,
+// offline in new tabs and replaced by new builds (beside another copy of
+// it on the same origin), both colour schemes,
 // touch, a session copied, saved, linked and printed, addresses that type
 // a program's input, the picture of each result; axe-core's checks, a
 // screenshot per case, and no page error, console error or policy
