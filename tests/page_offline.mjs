@@ -1,6 +1,7 @@
 // The page test's case of the page offline and its versions: the service
 // worker's first install, every address with no network, new builds of
-// the folder taken whole or not at all.
+// the folder taken whole or not at all, beside another copy of the
+// folder on the same origin.
 import { spawnSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -190,6 +191,56 @@ async function offline({ s, base, main, engine }) {
   return troubles;
 }
 
+// Two copies of the folder on one origin, /ulohy/ and /ulohy-1.0/ (an
+// old version a school keeps for a class), each with its own worker: a
+// new build of /ulohy/, visited first, leaves /ulohy-1.0/ working offline.
+// Its host sends no max-age: WebKit would answer a page it loaded before,
+// and that page's files, from its memory cache, without the worker.
+async function twoCopies({ s, server, engine }) {
+  const rebuilt = build('nové sestavení');
+  const own = await server({ folders: new Map([['ulohy', arg.page], ['ulohy-1.0', arg.page]]) });
+  const troubles = [];
+  try {
+    await load(s, `${own.base}/ulohy/`);
+    await workerActive(s);
+    const old = await s.tab();
+    try {
+      await load(old, `${own.base}/ulohy-1.0/`);
+      await workerActive(old);
+    } finally {
+      troubles.push(...(await old.troubles()));
+      await old.close();
+    }
+    // No page of /ulohy/ is controlled yet: the new build takes over as
+    // soon as it has installed.
+    own.folders.set('ulohy', rebuilt);
+    const installed = await update(s);
+    check(installed === 'installed', 'two copies: the new build of /ulohy/ is installed', installed);
+    await waitFor(s, 'the new build active', async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !registration.installing && !registration.waiting && registration.active?.state === 'activated';
+    });
+    await load(s, `${own.base}/ulohy/`);
+    await waitFor(s, 'the new build of /ulohy/', () => document.title.includes('(nové sestavení)'));
+    own.down = true;
+    const tab = await s.tab();
+    try {
+      if (engine.can.offline) await tab.offline(true);
+      await tab.open(`${own.base}/ulohy-1.0/#vrh`);
+      await example(tab, 'two copies: /ulohy-1.0/ offline after a new build of /ulohy/', 'vrh');
+    } finally {
+      if (engine.can.offline) await tab.offline(false);
+      troubles.push(...(await tab.troubles()));
+      await tab.close();
+    }
+  } finally {
+    own.down = false;
+    own.folders.set('ulohy', arg.page); // for the browser's later update checks
+    rmSync(rebuilt, { recursive: true, force: true });
+  }
+  return troubles;
+}
+
 export const cases = [
   {
     name: 'offline, then new builds',
@@ -201,10 +252,17 @@ export const cases = [
     // On an origin of its own, first visited here: WebKit's automation
     // session keeps its storage in memory, and has been seen to lose the
     // records of a cache kept since the first case while the cache's
-    // name stays, so that the worker finds nothing offline.
+    // name stays, so that the worker finds nothing offline.  Its files
+    // may be kept for ten minutes, as most hosts allow: a new build's
+    // install must not take them from the browser's cache.  Not in
+    // WebKit, whose automation session keeps no HTTP cache for the worker
+    // and whose memory cache would answer a page loaded before, without
+    // the worker.
     run: async ({ s, server, engine }) => {
-      const own = await server({});
+      const own = await server({ maxAge: engineName === 'webkit' ? null : 600 });
       return offline({ s, base: own.base, main: own, engine });
     },
   },
+  // Firefox fetches the page's icon itself, not through the worker.
+  { name: 'two copies of the folder on one origin', allow: [/^request failed: .*\/icon\.svg \(/], run: twoCopies },
 ];

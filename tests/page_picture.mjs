@@ -23,6 +23,8 @@ const pictures = {
     { input: '100 1', says: [], own: true, axe: true },
     { input: '10 89', says: [], own: true },
     { input: '10 90', says: [/^Svislý hod dopadne zpět, dolet -0\.000001 m je zaokrouhlovací chyba\./] },
+    // A range of negative zero: a label the page formatted would read 0.000000.
+    { input: '1 90', says: [/^Svislý hod dopadne zpět, dolet -0\.000000 m je zaokrouhlovací chyba\./] },
     { input: '10 120', says: [/^Dolet je záporný: těleso letí dozadu\./] },
     { input: '10 -30', none: true, says: [/^Hod míří do země:/] },
     { input: '0 45', none: true, says: [/^Výška 0\.000000 m: těleso se nezvedne\./] },
@@ -35,6 +37,8 @@ const pictures = {
     { input: '0 2 1', none: true, says: [/^Pro a = 0 je grafem přímka a vzorec dělí nulou: x1=nan a x2=-inf\./] },
     { input: '0 0 0', none: true, says: [/^Pro a = 0 je grafem přímka a vzorec dělí nulou: x1=nan a x2=nan\./] },
     { input: '-1 0 4', says: [] },
+    // Both roots negative zero, one mark: their labels as printed, not 0.000000.
+    { input: '-1 0 0', says: [] },
     // b² wraps: no root printed, though the parabola meets the axis.
     { input: '1 -1000000 1', says: [nan] },
     { input: '1 -40000 1', says: [/^Parabola neprotíná osu x přesně v x2=0\.000000:/] },

@@ -2,7 +2,12 @@
 // under the strict policy, on a free port of 127.0.0.1.  Its settings can
 // be changed while it runs, so that one origin (one service worker) can be
 // served wrong and then right, or go down:
-//   root     the folder served
+//   root     the folder served at /
+//   folders  more folders, each served at /NAME/ (a Map of NAME to folder),
+//            as one host serves two copies of the page
+//   maxAge   null, or the seconds of a Cache-Control: max-age=... sent
+//            with every file, with its validators (ETag: of the bytes
+//            sent; Last-Modified) and a 304 to a request that has them
 //   policy   the Content-Security-Policy sent with every answer
 //   missing  names answered 404
 //   instead  names answered with another file of the folder, as a host
@@ -11,9 +16,11 @@
 //   down     every request's connection is closed unanswered
 //   inject   a script of the test's own, added to index.html as
 //            /page-test.js (a file of this origin, as the policy wants)
-// Every 404 that the test did not ask for is kept in `troubles`.
+// Every 404 that the test did not ask for is kept in `troubles`.  Names in
+// missing, instead and held are addresses without their leading slash;
+// instead's files are of the address's own folder.
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, sep } from 'node:path';
 
@@ -31,9 +38,22 @@ const types = {
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
+// Whether a conditional request's validators still match: If-None-Match
+// where it is sent (If-Modified-Since is then not looked at), else
+// If-Modified-Since, to the second.
+function unchanged(request, etag, modified) {
+  const match = request.headers['if-none-match'];
+  if (match !== undefined)
+    return match.split(',').some((tag) => ['*', etag].includes(tag.trim().replace(/^W\//, '')));
+  const since = Date.parse(request.headers['if-modified-since'] ?? '');
+  return since >= Date.parse(modified);
+}
+
 export async function serve(settings) {
   const server = {
     policy: strictPolicy,
+    folders: new Map(),
+    maxAge: null,
     missing: new Set(),
     instead: new Map(),
     held: new Set(),
@@ -42,6 +62,7 @@ export async function serve(settings) {
     troubles: [],
     ...settings,
   };
+  const started = Date.now();
   let waiting = [];
   server.release = () => {
     server.held.clear();
@@ -55,44 +76,65 @@ export async function serve(settings) {
     }
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = path.endsWith('/') ? `${path}index.html` : path;
-    const file = normalize(join(server.root, server.instead.get(name.slice(1)) ?? name));
+    const address = name.slice(1);
+    // The folder the address falls in, and the file's name in it.
+    const [top, ...rest] = address.split('/');
+    const [root, within] = rest.length && server.folders.has(top)
+      ? [server.folders.get(top), rest.join('/')] : [server.root, address];
+    const file = normalize(join(root, server.instead.get(address) ?? within));
     let body = null;
+    let changed = started; // when the bytes sent last changed
     if (name === '/page-test.js' && server.inject) {
       body = Buffer.from(server.inject);
-    } else if (file.startsWith(normalize(server.root) + sep) && types[extname(file)] &&
-               !server.missing.has(name.slice(1))) {
+    } else if (file.startsWith(normalize(root) + sep) && types[extname(file)] && !server.missing.has(address)) {
       try {
         body = readFileSync(file);
+        changed = statSync(file).mtimeMs;
       } catch {
         body = null;
       }
     }
     // The service worker checks the bytes it keeps: it is told those of
     // index.html with the script in it.
-    if (body && server.inject && (name === '/index.html' || name === '/sw.js')) {
-      const index = readFileSync(join(server.root, 'index.html'));
+    if (body && server.inject && (within === 'index.html' || within === 'sw.js')) {
+      const indexFile = join(root, 'index.html');
+      const index = readFileSync(indexFile);
       const injected = Buffer.from(
         index.toString().replace('<head>', '<head>\n<script src="/page-test.js"></script>'));
-      body = name === '/index.html' ? injected
+      body = within === 'index.html' ? injected
         : Buffer.from(body.toString().replace(sha256(index), sha256(injected)));
+      changed = Math.max(changed, statSync(indexFile).mtimeMs);
     }
     const answer = () => {
       if (request.method !== 'GET' || body === null) {
         // Firefox asks for /favicon.ico of its own accord.
-        if (name !== '/favicon.ico' && !server.missing.has(name.slice(1)))
+        if (name !== '/favicon.ico' && !server.missing.has(address))
           server.troubles.push(`404: ${request.method} ${path}`);
         response.writeHead(404, { 'Content-Security-Policy': server.policy });
         response.end();
         return;
       }
-      response.writeHead(200, {
+      const headers = {
         'Content-Type': types[extname(file)],
         'Content-Security-Policy': server.policy,
         'X-Content-Type-Options': 'nosniff',
-      });
+      };
+      if (server.maxAge !== null) {
+        Object.assign(headers, {
+          'Cache-Control': `max-age=${server.maxAge}`,
+          ETag: `"${sha256(body).slice(0, 32)}"`,
+          'Last-Modified': new Date(changed).toUTCString(),
+        });
+        if (unchanged(request, headers.ETag, headers['Last-Modified'])) {
+          response.writeHead(304, headers);
+          response.end();
+          return;
+        }
+      }
+      response.writeHead(200, headers);
       response.end(body);
     };
-    if (server.held.has(name.slice(1))) waiting.push(answer);
+    if (server.held.has(address)) waiting.push(answer);
     else answer();
   });
   await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
