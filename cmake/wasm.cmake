@@ -40,7 +40,11 @@ endforeach()
 # The page's own files, made from web/ by web/build.mjs with esbuild (the
 # version web/package-lock.json pins): each .js of page_built with the
 # modules it imports, minified; style.css minified; index.html with the
-# version in its footer.  The manifest and the icon are copied.  The
+# style and the first paint's script inline, the policy that allows them,
+# and each program's panel with its first output, which the build runs
+# each program's .wasm for (so that a change of a program makes the page
+# again), and the version in its footer.  The manifest and the icon are
+# copied.  The
 # service worker keeps every file named in page_files: these, the guide
 # and the programs.  A new file of web/ is added by appending its name to
 # page_built or page_copied (a module that the page loads only when
@@ -58,14 +62,15 @@ set(page_copied manifest.webmanifest icon.svg)
 set(page_files ${page_built} ${page_copied})
 list(TRANSFORM page_built PREPEND ${PAGE_DIR}/ OUTPUT_VARIABLE page_outputs)
 list(JOIN page_built "," page_built_names) # one argument of the command
+list(JOIN PROGRAMS "," page_programs)
 # Which modules each file holds, esbuild writes to page.d.
 add_custom_command(OUTPUT ${page_outputs}
   COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/build.mjs --out=${PAGE_DIR}
-          --files=${page_built_names} --name=${PROJECT_NAME}
-          --version=${PROJECT_VERSION}
+          --files=${page_built_names} --programs=${page_programs}
+          --name=${PROJECT_NAME} --version=${PROJECT_VERSION}
           --depfile=${CMAKE_CURRENT_BINARY_DIR}/page.d
   DEPENDS ${PROJECT_SOURCE_DIR}/web/build.mjs
-          ${PROJECT_SOURCE_DIR}/web/package-lock.json
+          ${PROJECT_SOURCE_DIR}/web/package-lock.json ${page_targets}
   DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/page.d
   VERBATIM)
 foreach(file IN LISTS page_copied)

@@ -3,7 +3,6 @@
 // #program:input, the input percent-encoded, a final U+0004 ending it.
 // Whatever comes from an address is input, never code or markup.
 
-const encoder = new TextEncoder();
 const longest = 4096; // bytes of input, UTF-8
 
 // The program that the address names, and the input it may give.
@@ -24,7 +23,7 @@ export function given(name, raw) {
   const refused =
     name === 'rootdemo' ? 'Program rootdemo nic nečte, vstup z adresy nedostal.'
       : text === null ? 'Vstup v adrese je chybně zapsaný, program nedostal nic.'
-        : encoder.encode(typed).length > longest ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
+        : new TextEncoder().encode(typed).length > longest ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
           : '';
   if (refused) return { refused };
   const lines = typed.split('\n');
@@ -40,16 +39,31 @@ export function addressOf(name, typed, ended) {
   return `${location.href.split('#')[0]}#${name}${typed || ended ? `:${encodeURIComponent(text)}` : ''}`;
 }
 
+// Shows the panel of the program `name`, or none, and gives it.  A page
+// without script shows the panel that the address names by its target
+// (index.html's style), an element whose id is the fragment; a page that
+// shows panels itself removes the targets, as the browser would scroll to
+// one, and move the focus there, at each new fragment.
+export function show(name) {
+  for (const target of document.querySelectorAll('.target[id]')) target.removeAttribute('id');
+  let shown = null;
+  for (const panel of document.querySelectorAll('.panel')) {
+    panel.hidden = panel.id !== `program-${name}`;
+    if (!panel.hidden) shown = panel;
+  }
+  for (const link of document.querySelectorAll('.programs a')) {
+    if (link.hash === `#${name}`) link.setAttribute('aria-current', 'true');
+    else link.removeAttribute('aria-current');
+  }
+  return shown;
+}
+
 // Shows the panel that the address names (panels: the Map of each
 // program's), typing its input once for each address.
 export function route(panels) {
   const hash = location.hash.slice(1);
   const [name, raw] = addressed();
-  for (const [each, panel] of panels) panel.node.hidden = each !== name;
-  for (const link of document.querySelectorAll('.programs a')) {
-    if (link.hash === `#${name}`) link.setAttribute('aria-current', 'true');
-    else link.removeAttribute('aria-current');
-  }
+  show(name);
   const panel = panels.get(name);
   document.getElementById('adresa').textContent =
     hash && !panel ? 'Program, který adresa jmenuje, tu není.' : '';

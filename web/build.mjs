@@ -1,27 +1,40 @@
-// Makes the page's own files, from the sources in web/, in the page folder:
+// Makes the page's own files, from the sources in web/ and the programs'
+// WebAssembly, in the page folder:
 //   each .js named  esbuild bundles it with the modules it imports, and
 //                   minifies it; a module the page loads only when needed
 //                   (picture.js) is named too, and stays a file of its own
 //   each .css       minified
-//   index.html      with the project's name and version in its footer
+//   index.html      all that its first paint needs: style.css inline, the
+//                   first paint's script (first.js) inline, the policy that
+//                   allows both by their hashes, and a panel for each
+//                   program (its template filled) holding the program's
+//                   first output: what it writes up to its first read, run
+//                   by the page's own loader (wasi.js); the project's name
+//                   and version in the footer
 // Nothing else may come out: a module that a lazily loaded one shares with
-// the page would become a chunk of its own, which no list names.
+// the page would become a chunk of its own, which no list names.  It
+// prints the policy, which a host that sends one must send as it is.
 //
 // node web/build.mjs --out=DIR --files=index.html,style.css,ulohy.js,...
-//   --name=NAME --version=X.Y [--depfile=FILE]
-//   depfile  gets the files read, for the build's dependencies
+//   --programs=vrh,... --name=NAME --version=X.Y [--depfile=FILE]
+//   out       the page folder, which holds the programs' .wasm already
+//   depfile   gets the files read, for the build's dependencies
+import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import * as esbuild from 'esbuild';
+import { runProgram } from './wasi.js';
 
 const web = dirname(fileURLToPath(import.meta.url));
 const { values: arg } = parseArgs({
-  options: Object.fromEntries(['out', 'files', 'name', 'version', 'depfile'].map((name) => [name, { type: 'string' }])),
+  options: Object.fromEntries(['out', 'files', 'programs', 'name', 'version', 'depfile']
+    .map((name) => [name, { type: 'string' }])),
 });
-if (!arg.out || !arg.files || !arg.name || !arg.version) {
-  console.error('usage: node web/build.mjs --out=DIR --files=A,B,... --name=NAME --version=X.Y [--depfile=FILE]');
+if (!arg.out || !arg.files || !arg.programs || !arg.name || !arg.version) {
+  console.error('usage: node web/build.mjs --out=DIR --files=A,B,... --programs=P,Q,... --name=NAME ' +
+                '--version=X.Y [--depfile=FILE]');
   process.exit(2);
 }
 const fail = (message) => {
@@ -29,16 +42,20 @@ const fail = (message) => {
   process.exit(1);
 };
 const files = arg.files.split(',');
+const programs = arg.programs.split(',');
+
+// The page's own policy, and what a host that sends one must send: only
+// the page's own files, its WebAssembly compiled, and the inline parts
+// that its hashes name.
+const strict = (script, style) =>
+  `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${script}; style-src 'self' ${style}`;
+const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
 
 // The same sources give the same bytes, from any folder: no source map,
 // no comment, no path.
-const bundled = await esbuild.build({
+const settings = {
   absWorkingDir: web,
-  entryPoints: files.filter((file) => /\.(js|css)$/.test(file)),
-  outdir: arg.out,
   bundle: true,
-  splitting: true,
-  format: 'esm',
   target: 'es2020',
   minify: true,
   charset: 'utf8',
@@ -46,26 +63,97 @@ const bundled = await esbuild.build({
   metafile: true,
   write: false,
   logLevel: 'warning',
+};
+const bundled = await esbuild.build({
+  ...settings,
+  entryPoints: files.filter((file) => /\.(js|css)$/.test(file)),
+  outdir: arg.out,
+  splitting: true,
+  format: 'esm',
 });
-const outputs = bundled.outputFiles.map((file) => [relative(arg.out, file.path), file.contents]);
+const outputs = bundled.outputFiles.map((file) => [relative(arg.out, file.path), file.text]);
 const stray = outputs.map(([name]) => name).filter((name) => !files.includes(name));
 if (stray.length > 0)
   fail(`esbuild made ${stray.join(', ')}: code that a module loaded when needed shares with another ` +
        'file of the page, or a module loaded when needed that is not named among the files');
+const first = await esbuild.build({ ...settings, entryPoints: ['first.js'], format: 'iife' });
+const script = first.outputFiles[0].text.trim();
+const style = outputs.find(([name]) => name === 'style.css')[1].trim();
+if (/<\/script/i.test(script) || /<\/style/i.test(style)) fail('an inline part would end its element early');
 
-const template = readFileSync(join(web, 'index.html'), 'utf8');
-const index = template.replaceAll('@PROJECT_NAME@', arg.name).replaceAll('@PROJECT_VERSION@', arg.version);
-if (/@[A-Z_]+@/.test(index)) fail(`index.html: ${index.match(/@[A-Z_]+@/)[0]} is not a value the build knows`);
+// A program's output up to its first read (or to its end), as the page's
+// run writes it.
+async function firstOutput(program) {
+  const module = new WebAssembly.Module(readFileSync(join(arg.out, `${program}.wasm`)));
+  const written = [];
+  let read;
+  const reading = new Promise((resolve) => {
+    read = resolve;
+  });
+  const input = {
+    read() {
+      read();
+      return new Promise(() => {}); // the run waits here for good
+    },
+  };
+  await Promise.race([reading, runProgram(module, input, (fd, bytes) => {
+    if (fd !== 1) fail(`${program} writes to standard error before its first read, which the page cannot show`);
+    written.push(Buffer.from(bytes));
+  })]);
+  return Buffer.concat(written);
+}
+
+// Bytes as the text of an element: decoded as the page decodes them, and
+// escaped; a carriage return as a reference, which the parser would turn
+// into a line end.
+function text(program, bytes) {
+  let decoded;
+  try {
+    decoded = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    fail(`${program}'s first output is not UTF-8`);
+  }
+  if (/[\0-\x08\x0b\x0c\x0e-\x1f\x7f]/.test(decoded)) fail(`${program}'s first output has a control character`);
+  return decoded.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;').replaceAll('\r', '&#13;');
+}
+
+let index = readFileSync(join(web, 'index.html'), 'utf8').replace(/<!--[^]*?-->\n/g, '');
+const template = index.match(/<template id="panel">\n([^]*?)<\/template>\n/);
+if (!template) fail('index.html has no <template id="panel">');
+index = index.replace(template[0], '');
+const panels = [];
+for (const program of programs) {
+  const what = index.match(new RegExp(`<a href="#${program}">${program}</a> <span class="what">([^<]*)</span>`));
+  if (!what) fail(`index.html lists no program ${program}`);
+  const output = await firstOutput(program);
+  const shown = output.length > 0 ? `<span data-kind="out">${text(program, output)}</span>` : '';
+  const filled = { PROGRAM: program, WHAT: what[1].replace(/\s+/g, ' '), OUTPUT: shown };
+  panels.push(template[1].replace(/@(PROGRAM|WHAT|OUTPUT)@/g, (token, name) => filled[name]));
+}
+const policy = strict(hash(script), hash(style));
+const values = {
+  PAGE_POLICY: policy,
+  PAGE_STYLE: style,
+  PAGE_SCRIPT: script,
+  PAGE_PANELS: panels.join('').trimEnd(),
+  PROJECT_NAME: arg.name,
+  PROJECT_VERSION: arg.version,
+};
+// In one pass: nothing written in is read again.
+index = index.replace(/@([A-Z_]+)@/g, (token, name) => values[name] ?? fail(`index.html: ${token} is not a value the build knows`));
 outputs.push(['index.html', index]);
 
 const missing = files.filter((name) => !outputs.some(([made]) => made === name));
 if (missing.length > 0) fail(`no rule makes ${missing.join(', ')}`);
 mkdirSync(arg.out, { recursive: true });
 for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), contents);
+console.log(`The page's policy, for a host that sends one (docs/page.md):\nContent-Security-Policy: ${policy}`);
 
 if (arg.depfile) {
   const path = (file) => file.replace(/([ #])/g, '\\$1').replaceAll('$', '$$$$');
-  const read = [...Object.keys(bundled.metafile.inputs), 'index.html'].map((file) => path(join(web, file)));
+  const read = [...new Set([...Object.keys(bundled.metafile.inputs), ...Object.keys(first.metafile.inputs),
+    'index.html', 'wasi.js', 'input.js'])].map((file) => path(join(web, file)))
+    .concat(programs.map((program) => path(join(arg.out, `${program}.wasm`))));
   const made = files.map((name) => path(join(arg.out, name)));
   writeFileSync(arg.depfile, `${made.join(' ')}: ${read.join(' ')}\n`);
 }

@@ -64,6 +64,15 @@ function refused(file, error) {
   return new LoadError(`soubor ${file} se nepodařilo přeložit (${said(error)})`);
 }
 
+// The file the first paint's script asked for as the page was parsed
+// (first.js), taken once.
+function fetchedEarly(file) {
+  const early = self.firstFetch;
+  if (early?.file !== file) return null;
+  self.firstFetch = null;
+  return early.response;
+}
+
 // A host that does not serve .wasm as application/wasm still works, only
 // without compiling while the file arrives.
 export function compile(name) {
@@ -73,7 +82,7 @@ export function compile(name) {
     const url = new URL(file, import.meta.url);
     let response;
     try {
-      response = await fetch(url, failed > 0 ? { cache: 'reload' } : {});
+      response = await ((failed === 0 && fetchedEarly(file)) || fetch(url, failed > 0 ? { cache: 'reload' } : {}));
     } catch (error) {
       throw new LoadError(`soubor ${file} se nepodařilo stáhnout (${said(error)})`);
     }

@@ -1,36 +1,27 @@
 // A program's terminal panel: it hands the lines typed in it to the
 // program's standard input and shows the bytes the program writes as it
 // writes them, always as text; every character of a result comes from the
-// program itself.  Each run starts the program's WebAssembly anew.
+// program itself.  Each run starts the program's WebAssembly anew.  The
+// panel is in the page as the build wrote it (index.html), with the
+// program's first output, which the first run takes over.
 import { Input } from './input.js';
 import { LoadError, compile, said } from './load.js';
 import { controls } from './session.js';
-import { runProgram } from './wasi.js';
+import { Differs, runProgram } from './wasi.js';
 
 const encoder = new TextEncoder();
+const none = new Uint8Array(0);
 
 export class Panel {
-  constructor(name, what) {
-    const template = document.getElementById('panel');
-    const node = template.content.firstElementChild.cloneNode(true);
+  constructor(name) {
+    const node = document.getElementById(`program-${name}`);
     this.name = name;
     this.node = node;
     this.run = null;
     this.reloadOnRetry = false;
-    // Not the address's fragment itself: Chrome would take the focus from
-    // the input line when it scrolls to the fragment's element.
-    node.id = `program-${name}`;
-    node.setAttribute('aria-labelledby', `${name}-nazev`);
-    const title = node.querySelector('h2');
-    title.id = `${name}-nazev`;
-    title.textContent = name;
-    node.querySelector('.what').textContent = what;
 
     this.transcript = node.querySelector('.transcript');
-    this.transcript.setAttribute('aria-label', `Terminál programu ${name}`);
     this.input = node.querySelector('input');
-    this.input.id = `${name}-vstup`;
-    node.querySelector('label').htmlFor = this.input.id;
     this.send = node.querySelector('.line button');
     this.endButton = node.querySelector('.end');
     this.again = node.querySelector('.again');
@@ -64,20 +55,37 @@ export class Panel {
 
   start() {
     const run = { input: new Input() };
+    const first = this.run === null;
     this.run = run;
-    this.transcript.replaceChildren();
-    this.picture?.remove();
-    this.status.textContent = '';
-    this.note.textContent = '';
-    this.input.value = '';
-    this.accepting(true);
-    for (const button of this.session) button.disabled = true;
+    // The first run takes over what the panel shows: the program's output
+    // up to its first read, which it writes again (and where it does not,
+    // shows its own from the start), then any lines entered before this
+    // script came (first.js), its first input.
+    let shown = none;
+    if (first) {
+      const parts = [...this.transcript.children];
+      shown = encoder.encode(parts.filter((part) => part.dataset.kind === 'out').map((part) => part.textContent).join(''));
+      for (const part of parts) if (part.dataset.kind === 'in') run.input.add(encoder.encode(part.textContent));
+    } else {
+      this.transcript.replaceChildren();
+      this.picture?.remove();
+      this.status.textContent = '';
+      this.note.textContent = '';
+      this.input.value = '';
+      this.accepting(true);
+    }
+    for (const button of this.session) button.disabled = shown.length === 0;
 
     const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
     const current = () => this.run === run;
+    const write = (fd, bytes) => {
+      if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
+    };
     compile(this.name)
-      .then((module) => runProgram(module, run.input, (fd, bytes) => {
-        if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
+      .then((module) => runProgram(module, run.input, write, shown).catch((error) => {
+        if (!(error instanceof Differs) || !current()) throw error;
+        for (const part of this.transcript.querySelectorAll('[data-kind="out"]')) part.remove();
+        return runProgram(module, run.input, write);
       }))
       .then(
         (status) => current() && (this.finished(`Program skončil s návratovým kódem ${status}.`), this.draw(run)),

@@ -3,24 +3,35 @@
 // program, wasi.js runs it, input.js queues what is typed for it,
 // panel.js is its terminal, session.js the session's controls, address.js
 // the addresses, worker.js keeps the page offline, and picture.js, loaded
-// when a run ends, draws its result.
+// when a run ends, draws its result.  The panels are in the page as the
+// build wrote them (first.js, inline, has shown the one addressed), all
+// of them before this script's element.
 import { addressed, route } from './address.js';
 import { compile } from './load.js';
 import { Panel } from './panel.js';
 import { keepOffline } from './worker.js';
 
+// Where the host's policy refused the inline style (its header without
+// the hashes that the page's policy names), the style sheet, which
+// index.html fetched but kept for print.
+if (!getComputedStyle(document.documentElement).getPropertyValue('--ink'))
+  document.querySelector('link[href="style.css"]').media = 'all';
+
 const panels = new Map();
+let addressedLoad = null;
 for (const link of document.querySelectorAll('.programs a')) {
   const name = link.hash.slice(1);
-  if (name === addressed()[0]) compile(name).catch(() => {}); // at once; the panel tells a failure
-  const what = link.parentElement.querySelector('.what').textContent.replace(/\s+/g, ' ');
-  const panel = new Panel(name, what);
-  panels.set(name, panel);
-  document.getElementById('panels').append(panel.node);
+  if (name === addressed()[0]) addressedLoad = compile(name); // at once; the panel tells a failure
+  panels.set(name, new Panel(name));
 }
 
 window.addEventListener('hashchange', () => route(panels));
 route(panels);
 
-// Its install, which fetches the whole folder, waits for the page's load.
-window.addEventListener('load', keepOffline);
+// Its install, which fetches the whole folder, waits for the page's load
+// and for the program addressed.
+const loaded = new Promise((resolve) => {
+  if (document.readyState === 'complete') resolve();
+  else window.addEventListener('load', resolve, { once: true });
+});
+Promise.allSettled([loaded, addressedLoad]).then(keepOffline);

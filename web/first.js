@@ -1,0 +1,32 @@
+// The first paint's script, inline in index.html after the panels, allowed
+// by its hash in the page's policy: it runs as the page is parsed, before
+// the page's modules have come.  It shows the panel that the address names,
+// its program's first output already in it (the build wrote it there), and
+// focuses its input line right after the first frame, so that typing goes
+// there at once; asks for that program's WebAssembly, which load.js takes;
+// and echoes each line entered before the panel's own script has come, as
+// the panel does, which the panel then hands to its program.
+import { addressed, show } from './address.js';
+
+const [name] = addressed();
+const panel = show(name);
+if (panel) {
+  // Not before: the focus would lay out the page, and the input line's
+  // first layout would cost the first frame a third of its time.
+  requestAnimationFrame(() => setTimeout(() => panel.querySelector('input').focus()));
+  const file = `${name}.wasm`;
+  self.firstFetch = { file, response: fetch(file) };
+  self.firstFetch.response.catch(() => {}); // load.js tells a failure
+}
+
+// A form's submit does nothing by itself (method=dialog, outside a dialog).
+document.addEventListener('submit', (event) => {
+  if (event.defaultPrevented) return; // the panel's script has come
+  event.preventDefault();
+  const input = event.target.querySelector('input');
+  const line = document.createElement('span');
+  line.className = line.dataset.kind = 'in';
+  line.textContent = `${input.value}\n`;
+  event.target.closest('.panel').querySelector('.transcript').append(line);
+  input.value = '';
+});
