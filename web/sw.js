@@ -28,6 +28,9 @@ const cacheName = `${prefix}${version} ${scope}`;
 const hex = (buffer) =>
   Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
 
+// A part of a URL as a URLPattern reads it.
+const literal = (part) => part.replace(/[\\:*?+(){}]/g, '\\$&');
+
 async function keep() {
   const fetched = await Promise.all(
     files.map(async ([name, sha256]) => {
@@ -41,6 +44,9 @@ async function keep() {
       return [name, response];
     }),
   );
+  // The folder's own address too, for the routes below.
+  const index = fetched.find(([name]) => name === 'index.html');
+  if (index) fetched.push([scope, index[1].clone()]);
   const cache = await caches.open(cacheName);
   try {
     await Promise.all(fetched.map(([name, response]) => cache.put(name, response)));
@@ -50,7 +56,28 @@ async function keep() {
   }
 }
 
-self.addEventListener('install', (event) => event.waitUntil(keep()));
+// Where the browser can (Chromium), the folder's files are answered from
+// this version's cache without the worker, so that a visit on another day
+// need not wait for the worker to start; with a query they go to the
+// worker, which ignores it.  Without routes the worker answers them all.
+async function route(event) {
+  if (!event.addRoutes) return;
+  const { protocol, hostname, port } = new URL(scope);
+  const own = (name) => ({
+    protocol: literal(protocol.slice(0, -1)),
+    hostname: literal(hostname),
+    port: literal(port),
+    pathname: literal(new URL(name, scope).pathname),
+    search: '',
+  });
+  await event.addRoutes([...files.map(([name]) => name), ''].map((name) => ({
+    condition: { urlPattern: new URLPattern(own(name)) },
+    source: { cacheName },
+  })));
+}
+
+self.addEventListener('install', (event) =>
+  event.waitUntil(Promise.all([keep(), route(event).catch(() => {})])));
 
 // Caches of other versions of this folder; another folder of the same
 // origin (another copy of the page) keeps its own.
