@@ -7,6 +7,7 @@ import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
+import { pagePolicy } from './page_server.mjs';
 
 export const { values: arg } = parseArgs({
   options: Object.fromEntries(
@@ -25,6 +26,9 @@ if (!['chromium', 'firefox', 'webkit'].includes(engineName) || !arg.page || !arg
 }
 export const shots = join(arg.out, 'screenshots', engineName);
 mkdirSync(shots, { recursive: true });
+// What the page's <meta> says and a host should send: the strict policy
+// with the hashes of the page's inline parts.
+export const policy = pagePolicy(arg.page);
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');

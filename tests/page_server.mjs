@@ -1,5 +1,5 @@
 // The page test's web server: the page folder as a static host serves it,
-// under the strict policy, on a free port of 127.0.0.1.  Its settings can
+// under a strict policy, on a free port of 127.0.0.1.  Its settings can
 // be changed while it runs, so that one origin (one service worker) can be
 // served wrong and then right, or go down:
 //   root     the folder served at /
@@ -8,7 +8,11 @@
 //   maxAge   null, or the seconds of a Cache-Control: max-age=... sent
 //            with every file, with its validators (ETag: of the bytes
 //            sent; Last-Modified) and a 304 to a request that has them
-//   policy   the Content-Security-Policy sent with every answer
+//   policy   the Content-Security-Policy sent with every answer, or null
+//            for none; strictPolicy unless set (the page's own policy
+//            without the hashes of its inline parts; pagePolicy gives the
+//            page's, which a host should send)
+//   delay    ms that every answer waits, as on a network (0)
 //   missing  names answered 404
 //   instead  names answered with another file of the folder, as a host
 //            that answers every unknown address with its index.html
@@ -16,7 +20,8 @@
 //   down     every request's connection is closed unanswered
 //   inject   a script of the test's own, added to index.html as
 //            /page-test.js (a file of this origin, as the policy wants)
-// Every 404 that the test did not ask for is kept in `troubles`.  Names in
+// Every 404 that the test did not ask for is kept in `troubles`, every
+// file sent in `sent` ({ address, at }: its Date.now()).  Names in
 // missing, instead and held are addresses without their leading slash;
 // instead's files are of the address's own folder.
 import { createHash } from 'node:crypto';
@@ -26,6 +31,12 @@ import { extname, join, normalize, sep } from 'node:path';
 
 export const strictPolicy =
   "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+
+// The policy that a page folder's index.html brings in its <meta>, or null.
+export function pagePolicy(root) {
+  const html = readFileSync(join(root, 'index.html'), 'utf8');
+  return html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/)?.[1] ?? null;
+}
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -52,6 +63,7 @@ function unchanged(request, etag, modified) {
 export async function serve(settings) {
   const server = {
     policy: strictPolicy,
+    delay: 0,
     folders: new Map(),
     maxAge: null,
     missing: new Set(),
@@ -60,6 +72,7 @@ export async function serve(settings) {
     down: false,
     inject: null,
     troubles: [],
+    sent: [],
     ...settings,
   };
   const started = Date.now();
@@ -105,18 +118,19 @@ export async function serve(settings) {
         : Buffer.from(body.toString().replace(sha256(index), sha256(injected)));
       changed = Math.max(changed, statSync(indexFile).mtimeMs);
     }
+    const policy = server.policy === null ? {} : { 'Content-Security-Policy': server.policy };
     const answer = () => {
       if (request.method !== 'GET' || body === null) {
         // Firefox asks for /favicon.ico of its own accord.
         if (name !== '/favicon.ico' && !server.missing.has(address))
           server.troubles.push(`404: ${request.method} ${path}`);
-        response.writeHead(404, { 'Content-Security-Policy': server.policy });
+        response.writeHead(404, policy);
         response.end();
         return;
       }
       const headers = {
         'Content-Type': types[extname(file)],
-        'Content-Security-Policy': server.policy,
+        ...policy,
         'X-Content-Type-Options': 'nosniff',
       };
       if (server.maxAge !== null) {
@@ -133,9 +147,11 @@ export async function serve(settings) {
       }
       response.writeHead(200, headers);
       response.end(body);
+      server.sent.push({ address, at: Date.now() });
     };
-    if (server.held.has(address)) waiting.push(answer);
-    else answer();
+    const delayed = server.delay > 0 ? () => setTimeout(answer, server.delay) : answer;
+    if (server.held.has(address)) waiting.push(delayed);
+    else delayed();
   });
   await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
   server.base = `http://127.0.0.1:${http.address().port}`;

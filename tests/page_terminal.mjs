@@ -5,10 +5,9 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { strictPolicy } from './page_server.mjs';
 import {
-  arg, axe, check, compare, enter, example, load, opened, panel, programs, prompt, sessionButtons, shots, show,
-  waitEnd, waitFor, waitOutput, workerActive,
+  arg, axe, check, compare, enter, example, load, opened, panel, policy, programs, prompt, shots,
+  show, waitEnd, waitFor, waitOutput, workerActive,
 } from './page_common.mjs';
 
 // Each program's runs, one after another in its panel, from the keyboard:
@@ -121,23 +120,23 @@ const loadFailure = (name, change, again, kept = false) => ({
   },
 });
 
-// Typed while the server holds the program's .wasm back: nothing is
-// lost, nothing read twice.
+// Typed while the server holds the program's .wasm back, once the panel's
+// script has come (its session's buttons then work): echoed after the
+// prompt that the page was built with, nothing lost, nothing read twice.
 const typedAhead = (program, row) => ({
   name: `${program}: ${row.name} while it loads`,
   async run({ s, server }) {
     const slow = await server({ held: new Set([`${program}.wasm`]) });
     await load(s, `${slow.base}/index.html#${program}`);
+    await waitFor(s, 'the panel\'s script', (name) =>
+      !document.querySelector(`#program-${name} .session button`).disabled, program);
     const input = await enter(s, row);
     const early = await panel(s, program);
-    check(early.out === '', `${program}: ${row.name} typed before the program ran`, show(early.text));
-    check(sessionButtons.every((button) => early.disabled.includes(button)),
-      `${program}: the session's buttons wait for the program's output`, early.disabled.join(', '));
+    check(early.out === prompt(program) && early.in === input,
+      `${program}: ${row.name} typed before the program ran`, show(early.text));
     slow.release();
-    await compare(s, `${program}: ${row.name} while it loads`, program, input, { afterPrompt: false });
-    const late = await panel(s, program);
-    check(!sessionButtons.some((button) => late.disabled.includes(button)),
-      `${program}: the session's buttons once the program has written`, late.disabled.join(', '));
+    await compare(s, `${program}: ${row.name} while it loads`, program, input);
+    await workerActive(s); // its install, once the program has come, asks the server
     await slow.close();
   },
 });
@@ -259,9 +258,9 @@ export const cases = [
   loadFailure('vrh.wasm answered with the HTML page', { instead: new Map([['vrh.wasm', 'index.html']]) },
     { instead: new Map() }),
   loadFailure("a policy without 'wasm-unsafe-eval'",
-    { policy: strictPolicy.replace(" 'wasm-unsafe-eval'", '') }, { policy: strictPolicy }),
+    { policy: policy.replace(" 'wasm-unsafe-eval'", '') }, { policy }),
   loadFailure("a policy without 'wasm-unsafe-eval', kept by the worker",
-    { policy: strictPolicy.replace(" 'wasm-unsafe-eval'", '') }, { policy: strictPolicy }, true),
+    { policy: policy.replace(" 'wasm-unsafe-eval'", '') }, { policy }, true),
   {
     name: 'touch, on a phone',
     needs: 'touch',

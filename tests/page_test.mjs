@@ -1,5 +1,6 @@
 // The web page in one browser engine, served as a static host would serve
-// it, under the strict Content-Security-Policy.  One table of cases for
+// it, under the strict Content-Security-Policy that the page brings in
+// its <meta>, sent as a header too.  One table of cases for
 // every engine: typed input against the native program given the same
 // bytes (standard output byte for byte, the echoed input set apart;
 // standard error; exit status), a program that cannot load, the page
@@ -12,9 +13,11 @@
 //
 // The cases, one file per concern, each a table of { name, run, allow,
 // needs } over the shared verbs of page_common.mjs: page_terminal.mjs (the
-// terminal and its loading, and the sizes), page_session.mjs (the session
-// and the addresses), page_offline.mjs (offline and new versions),
-// page_picture.mjs (the picture of a result).  A case's run({ s, base,
+// terminal and its loading, and the sizes), page_first.mjs (the first
+// paint and the host's policy, and the policy docs/page.md gives),
+// page_session.mjs (the session and the addresses), page_offline.mjs
+// (offline and new versions), page_picture.mjs (the picture of a result).
+// A case's run({ s, base,
 // main, server, engine }) gets the engine's first tab, the main origin's
 // server and its address, server(settings) for an origin of its own, and
 // gives any troubles of tabs of its own; allow names the browser's
@@ -31,24 +34,25 @@
 //   cmake    writes the service worker of a rebuilt folder
 //   version  what the page's footer says after "ulohy"
 //   cases    runs only the cases whose name this pattern finds
-import { arg, check, engineName, results } from './page_common.mjs';
+import { arg, check, engineName, policy, results } from './page_common.mjs';
 import { errorCollector, puppeteerEngine, webdriverEngine } from './page_engines.mjs';
+import { documented, cases as first } from './page_first.mjs';
 import { cases as offline } from './page_offline.mjs';
 import { cases as picture } from './page_picture.mjs';
 import { serve } from './page_server.mjs';
 import { cases as session } from './page_session.mjs';
 import { cases as terminal, sizes } from './page_terminal.mjs';
 
-const cases = [...terminal, ...session, ...offline, ...picture];
+const cases = [...terminal, ...first, ...session, ...offline, ...picture];
 
 const started = Date.now();
 const inject = engineName === 'webkit' ? errorCollector : null;
-const main = await serve({ root: arg.page, inject });
+const main = await serve({ root: arg.page, inject, policy });
 const servers = [main];
 // Another origin, so another service worker: the page as another host
 // serves it.
 const server = async (settings) => {
-  const other = await serve({ root: arg.page, inject, ...settings });
+  const other = await serve({ root: arg.page, inject, policy, ...settings });
   servers.push(other);
   return other;
 };
@@ -84,7 +88,10 @@ try {
     await each.close();
   }
 }
-if (engineName === 'chromium') sizes();
+if (engineName === 'chromium') {
+  sizes();
+  documented();
+}
 check(troubles.length === 0, 'no page error, console error, policy violation or unasked-for 404',
   troubles.join('\n'));
 
