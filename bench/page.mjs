@@ -1,8 +1,8 @@
 // How soon the page shows a program's prompt, beside a blank page, in each
 // browser engine: the time from the navigation's start to the first frame
-// that shows the prompt, against the first frame of a page of one
-// paragraph, both from the page test's kind of server, under its strict
-// policy.  Each round loads, one after another, so that a change of the
+// that shows the prompt (styled, in the panel shown), against the first
+// frame of a page of one paragraph, both from the page test's kind of
+// server.  Each round loads, one after another, so that a change of the
 // machine's load touches every figure alike:
 //   the blank page, in a new profile;
 //   for each page folder: its first screen (index.html, no program: the
@@ -10,39 +10,55 @@
 //   its address (index.html#vrh) in a new profile (the first visit), and
 //   in the same profile once its service worker is active and has been
 //   stopped (a repeat visit, as on another day).
-// A frame is known by requestAnimationFrame, called when the text is in
-// the page: its callback runs in the first frame that paints it.  A small
-// script of the bench's own does that, inline at the head of both pages
-// (allowed by its hash, so that the policy stays as strict).
+// A frame is known by requestAnimationFrame, asked for when the text is in
+// the page: its callback runs in the frame that paints what the page then
+// holds, or asks for the next.  When the live program is ready for input
+// (its first read, or its end) is known by a wrapper of the calls that
+// the page gives it.  A small script of the bench's own does both, inline
+// at the head of both pages, before the page's own policy (so that the
+// bench adds its hash only to a header's).  A first visit also counts the
+// bytes the host sent (each file gzipped at level 9) until the program
+// was ready, the service worker's among them.
 //
 // node page.mjs --page=DIR... [--loads=N] [--program=NAME] [--engines=LIST]
-//   [--json=FILE] --chromium=FILE --firefox=FILE --driver=FILE
-//   --minibrowser=FILE
-//   page   a page folder (more than one: each measured in the same rounds)
-//   json   gets the medians and every load's time
+//   [--delay=MS] [--header=none|page|strict] [--cpu=RATE] [--json=FILE]
+//   --chromium=FILE --firefox=FILE --driver=FILE --minibrowser=FILE
+//   page    a page folder (more than one: each measured in the same rounds)
+//   delay   ms that each answer of the server waits, the blank page's too
+//   header  the host's policy: none (the page's own <meta> alone; the
+//           default), page (the page's policy, as docs/page.md asks), or
+//           strict (the strict policy without the hashes of the page's
+//           inline parts)
+//   cpu     Chromium's CPU slowed this many times (the others ignore it)
+//   json    gets the medians and every load's times
 import { createHash } from 'node:crypto';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
+import { gzipSync } from 'node:zlib';
 import { webdriverEngine } from '../tests/page_engines.mjs';
-import { serve, strictPolicy } from '../tests/page_server.mjs';
+import { pagePolicy, serve, strictPolicy } from '../tests/page_server.mjs';
 
 const { values: arg } = parseArgs({
   options: {
-    ...Object.fromEntries(['loads', 'program', 'engines', 'json', 'chromium', 'firefox', 'driver', 'minibrowser']
-      .map((name) => [name, { type: 'string' }])),
+    ...Object.fromEntries(['loads', 'program', 'engines', 'delay', 'header', 'cpu', 'json', 'chromium', 'firefox',
+      'driver', 'minibrowser'].map((name) => [name, { type: 'string' }])),
     page: { type: 'string', multiple: true },
   },
 });
 const loads = Number(arg.loads ?? 21);
+const delay = Number(arg.delay ?? 0);
+const header = arg.header ?? 'none';
+const cpu = Number(arg.cpu ?? 1);
 const programs = [...new Set([arg.program ?? 'vrh', 'rootdemo'])];
 const engines = (arg.engines ?? 'chromium,firefox,webkit').split(',');
-if (!arg.page || !(loads >= 1) || engines.some((name) => !['chromium', 'firefox', 'webkit'].includes(name))) {
+if (!arg.page || !(loads >= 1) || !(delay >= 0) || !(cpu >= 1) || !['none', 'page', 'strict'].includes(header) ||
+    engines.some((name) => !['chromium', 'firefox', 'webkit'].includes(name))) {
   console.error('usage: node page.mjs --page=DIR... [--loads=N] [--program=NAME] ' +
-                '[--engines=chromium,firefox,webkit] [--json=FILE] --chromium=FILE --firefox=FILE ' +
-                '--driver=FILE --minibrowser=FILE');
+                '[--engines=chromium,firefox,webkit] [--delay=MS] [--header=none|page|strict] [--cpu=RATE] ' +
+                '[--json=FILE] --chromium=FILE --firefox=FILE --driver=FILE --minibrowser=FILE');
   process.exit(2);
 }
 
@@ -51,71 +67,105 @@ const puppeteer = require('puppeteer-core');
 
 // ---- The pages ----
 
-// Keeps in window.shown when the text was in the page and when its first
-// frame came (ms from the navigation's start).  selector: an expression
-// that gives where the text is looked for.
-const observer = (selector) => `(() => {
-  const where = ${selector};
+// Keeps in window.shown when the text was in the page and the first frame
+// that shows it, and in window.ready when the live program first read or
+// ended (ms from the navigation's start).  where: an expression that gives
+// a selector of the text; styled: an expression, whether the page's style
+// is in force.
+const observer = (where, styled) => `(() => {
+  const where = ${where};
+  const seen = () => {
+    const node = document.querySelector(where);
+    return node.checkVisibility() && ${styled};
+  };
+  let inserted;
+  const frame = () => requestAnimationFrame(() => {
+    if (seen()) window.shown = { inserted, frame: performance.now() };
+    else frame();
+  });
   new MutationObserver((changes, observer) => {
     if (!document.querySelector(where)?.textContent) return;
     observer.disconnect();
-    const inserted = performance.now();
-    requestAnimationFrame(() => {
-      window.shown = { inserted, frame: performance.now() };
-    });
+    inserted = performance.now();
+    frame();
   }).observe(document, { subtree: true, childList: true, characterData: true });
+  const Instance = WebAssembly.Instance;
+  WebAssembly.Instance = function (module, imports) {
+    const calls = imports?.wasi_snapshot_preview1 ?? {};
+    for (const name of ['fd_read', 'proc_exit']) {
+      const call = calls[name];
+      if (call) calls[name] = (...args) => {
+        window.ready ??= performance.now();
+        return call(...args);
+      };
+    }
+    return new Instance(module, imports);
+  };
 })();`;
 
 // What else a load tells, read once its frame has come: the HTML's, the
 // script's and the program's arrival, and the page's first paint.
-const marks = ['html', 'script', 'wasm', 'paint', 'inserted'];
+const marks = ['html', 'script', 'wasm', 'paint', 'inserted', 'frame', 'ready'];
 const reported = () => {
   if (!window.shown) return null;
-  const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
   const arrived = (end) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(end))?.responseEnd;
   return {
     ...window.shown,
+    ready: window.ready,
+    origin: performance.timeOrigin,
     html: performance.getEntriesByType('navigation')[0]?.responseEnd,
     script: arrived('/ulohy.js'),
     wasm: arrived('.wasm'),
-    paint,
+    paint: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
   };
 };
 
 const work = mkdtempSync(join(tmpdir(), 'bench-page-'));
+const sha = (bytes, encoding) => createHash('sha256').update(bytes).digest(encoding);
 
 // A copy of a folder with the observer at the head of its index.html, and
-// the policy that allows it; the service worker's list is told the new
+// the policy its host sends; the service worker's list is told the new
 // bytes of index.html.
-function observed(folder, from, selector) {
+function observed(folder, from, where, styled) {
   const root = join(work, folder);
   if (from) cpSync(from, root, { recursive: true });
   const index = join(root, 'index.html');
   const before = readFileSync(index);
-  const script = observer(selector);
-  const after = Buffer.from(before.toString().replace('<head>', `<head>\n<script>${script}</script>`));
+  const script = observer(where, styled);
+  const charset = '<meta charset="utf-8">\n';
+  const after = Buffer.from(before.toString().replace(charset, `${charset}<script>${script}</script>\n`));
   writeFileSync(index, after);
-  const sha = (bytes, encoding) => createHash('sha256').update(bytes).digest(encoding);
   try {
     const sw = join(root, 'sw.js');
     writeFileSync(sw, readFileSync(sw, 'utf8').replace(sha(before, 'hex'), sha(after, 'hex')));
   } catch {
     // the blank page has no worker
   }
-  const policy = strictPolicy.replace("script-src 'self'", `script-src 'self' 'sha256-${sha(script, 'base64')}'`);
-  return { root, policy };
+  const sent = header === 'page' ? pagePolicy(root) ?? strictPolicy : strictPolicy;
+  const policy = header === 'none' ? null
+    : sent.replace("script-src 'self'", `script-src 'self' 'sha256-${sha(script, 'base64')}'`);
+  const gzipped = (address) => {
+    try {
+      return gzipSync(readFileSync(join(root, address)), { level: 9 }).length;
+    } catch {
+      return 0;
+    }
+  };
+  return { root, policy, gzipped };
 }
 
 mkdirSync(join(work, 'blank'));
 writeFileSync(join(work, 'blank', 'index.html'),
   '<!doctype html>\n<html lang="cs">\n<head>\n<meta charset="utf-8">\n<title>Prázdná stránka</title>\n' +
   '</head>\n<body>\n<p>Jeden odstavec.</p>\n</body>\n</html>\n');
-const blank = observed('blank', null, "'body > p'");
-// A program's prompt; the first screen's last line, where no program is
-// named.
+const blank = observed('blank', null, "'body > p'", 'true');
+// A program's prompt in its panel; the first screen's last line, where no
+// program is named.
 const pages = arg.page.map((folder, i) => ({
   label: folder,
-  ...observed(`page${i}`, folder, "location.hash ? '.panel:not([hidden]) .transcript' : 'footer'"),
+  ...observed(`page${i}`, folder,
+    "location.hash ? `#program-${location.hash.slice(1).split(':')[0]} .transcript` : 'footer'",
+    "getComputedStyle(document.documentElement).getPropertyValue('--ink') !== ''"),
 }));
 
 // ---- The engines ----
@@ -128,9 +178,11 @@ const waitShown = async (evaluate) => {
   let seen = null;
   for (;;) {
     const shown = await evaluate(reported).catch(() => null);
-    // The first paint is reported after it is shown: a moment more for it.
+    // The first paint is reported after it is shown, and a program may be
+    // ready after its prompt: a moment more for them.
     seen ??= shown && Date.now();
-    if (shown && (shown.paint != null || Date.now() > seen + 1000)) return shown;
+    if (shown && ((shown.paint != null && (shown.ready != null || !/#./.test(await evaluate(() => location.hash))))
+                  || Date.now() > seen + 2000)) return shown;
     if (Date.now() > until) throw new Error('timed out waiting for the frame');
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
@@ -150,11 +202,19 @@ async function puppeteerEngine(name) {
         { extraPrefsFirefox: { 'dom.serviceWorkers.idle_timeout': 500 } }
       : { pipe: true, args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'] }),
   });
+  const newTab = async (context) => {
+    const tab = await context.newPage();
+    if (!firefox && cpu > 1) {
+      const cdp = await tab.createCDPSession();
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
+    }
+    return tab;
+  };
   return {
     version: `${firefox ? 'Firefox' : 'Chromium'} ${(await browser.version()).split('/')[1]}`,
     async first(url) {
       const context = await browser.createBrowserContext();
-      let tab = await context.newPage();
+      let tab = await newTab(context);
       const load = async () => {
         await tab.goto(url);
         return waitShown((fn) => tab.evaluate(fn));
@@ -166,7 +226,7 @@ async function puppeteerEngine(name) {
           await tab.evaluate(workerActive);
           await tab.close();
           if (firefox) await new Promise((resolve) => setTimeout(resolve, 1000));
-          tab = await context.newPage();
+          tab = await newTab(context);
           if (!firefox) {
             const cdp = await tab.createCDPSession();
             await cdp.send('ServiceWorker.enable');
@@ -218,6 +278,12 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
+// The bytes a server sent until the program was ready, gzipped.
+const bytesUntilReady = (page, server, shown) =>
+  shown.ready == null ? null
+    : server.sent.filter(({ at }) => at <= shown.origin + shown.ready)
+      .reduce((sum, { address }) => sum + page.gzipped(address), 0);
+
 const load = () => loadavg().map((l) => Number(l.toFixed(2)));
 const loadBefore = load();
 
@@ -231,21 +297,21 @@ try {
     const keep = (what, shown) => (times[what] ??= []).push(shown);
     try {
       for (let i = 0; i < loads; i++) {
-        const blankServer = await serve({ root: blank.root, policy: blank.policy });
+        const blankServer = await serve({ root: blank.root, policy: blank.policy, delay });
         const b = await engine.first(`${blankServer.base}/index.html`);
         keep('blank', b.shown);
         await b.close();
         await blankServer.close();
         for (const page of pages) {
-          const server = await serve({ root: page.root, policy: page.policy });
+          const server = await serve({ root: page.root, policy: page.policy, delay });
           const screen = await engine.first(`${server.base}/index.html`);
           keep(`${page.label} first screen`, screen.shown);
           await screen.close();
           await server.close();
           for (const program of programs) {
-            const server = await serve({ root: page.root, policy: page.policy });
+            const server = await serve({ root: page.root, policy: page.policy, delay });
             const visit = await engine.first(`${server.base}/index.html#${program}`);
-            keep(`${page.label} ${program} first`, visit.shown);
+            keep(`${page.label} ${program} first`, { ...visit.shown, bytes: bytesUntilReady(page, server, visit.shown) });
             keep(`${page.label} ${program} repeat`, await visit.again());
             await visit.close();
             await server.close();
@@ -258,7 +324,8 @@ try {
     const summary = {};
     for (const [what, list] of Object.entries(times))
       summary[what] = Object.fromEntries(
-        [...marks, 'frame'].map((mark) => [mark, median(list.map((t) => t[mark]))]).concat([['frames', list.map((t) => t.frame)]]));
+        [...marks, 'bytes'].map((mark) => [mark, median(list.map((t) => t[mark]))])
+          .concat([['loads', list.map(({ origin, ...t }) => t)]]));
     for (const what of Object.keys(summary)) summary[what].ratio = summary[what].frame / summary.blank.frame;
     results.push({ engine: name, version: engine.version, loads, times: summary });
   }
@@ -267,14 +334,18 @@ try {
 }
 
 const machine = { cores: cpus().length, loadBefore, loadAfter: load() };
+const settings = { delay, header, cpu };
 if (arg.json)
-  writeFileSync(arg.json, `${JSON.stringify({ date: new Date().toISOString(), machine, pages: arg.page, results }, null, 1)}\n`);
+  writeFileSync(arg.json, `${JSON.stringify({ date: new Date().toISOString(), machine, settings, pages: arg.page,
+    results }, null, 1)}\n`);
 
 const ms = (value) => (value == null ? '–' : `${value.toFixed(1)} ms`);
 const visits = ['first screen', ...programs.flatMap((program) => [`${program} first`, `${program} repeat`])];
 const heading = (visit) =>
   visit === 'first screen' ? 'its first screen' : `\`${visit.split(' ')[0]}\`, ${visit.split(' ')[1]} visit`;
 const rows = [
+  `Each answer ${delay} ms late; the host's policy header: ${header}` +
+    `${cpu > 1 ? `; Chromium's CPU slowed ${cpu}×` : ''}.`, '',
   `| engine | page | blank page | ${visits.map(heading).join(' | ')} |`,
   `|---|---|---:|${visits.map(() => '---:').join('|')}|`,
 ];
@@ -285,13 +356,14 @@ for (const { version, times } of results)
       return `${ms(t.frame)} (${t.ratio.toFixed(2)}×)`;
     }).join(' | ')} |`);
 rows.push('', `Medians of ${loads} loads, from the navigation's start to the first frame that shows the text; ` +
-          'ratios over the blank page\'s.', '', 'Where the time goes (medians, ms from the navigation\'s start):', '',
-          '| engine | load | HTML in | ulohy.js in | .wasm in | first paint | text in the page | its frame |',
-          '|---|---|---:|---:|---:|---:|---:|---:|');
+          'ratios over the blank page\'s.', '', 'Where the time goes (medians, ms from the navigation\'s start; ' +
+          'ready: the live program\'s first read or end; bytes: gzipped, sent until then):', '',
+          '| engine | load | HTML in | ulohy.js in | .wasm in | first paint | text in the page | its frame | ready | bytes |',
+          '|---|---|---:|---:|---:|---:|---:|---:|---:|---:|');
 const at = (value) => (value == null ? '–' : value.toFixed(0));
 for (const { version, times } of results)
   for (const [what, t] of Object.entries(times))
-    rows.push(`| ${version} | ${what} | ${[...marks, 'frame'].map((mark) => at(t[mark])).join(' | ')} |`);
+    rows.push(`| ${version} | ${what} | ${[...marks, 'bytes'].map((mark) => at(t[mark])).join(' | ')} |`);
 rows.push('', `Load average (1, 5, 15 minutes) ${machine.loadBefore.join(', ')} before, ` +
           `${machine.loadAfter.join(', ')} after, on ${machine.cores} cores.`);
 console.log(rows.join('\n'));
