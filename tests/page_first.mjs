@@ -64,9 +64,8 @@ async function beforeScripts({ s, base, server }) {
 }
 
 // Lines entered before the page's modules have come are echoed after the
-// prompt, as the panel echoes them, the page stays where it is (a form
-// entered with no script would leave it), and they reach the program in
-// order, before a line typed once it runs.  The modules come late as the
+// prompt, as the panel echoes them, the page stays where it is, and they
+// reach the program in order, before a line typed once it runs.  The modules come late as the
 // server first fails them (a held script would hold the page's load, which
 // the drivers wait for), then the test adds them to the page, as the page
 // does, under another address: a module that failed is not asked for again.

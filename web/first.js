@@ -7,6 +7,7 @@
 // and echoes each line entered before the panel's own script has come, as
 // the panel does, which the panel then hands to its program.
 import { addressed, show } from './address.js';
+import { entersLine } from './input.js';
 
 const [name] = addressed();
 const panel = show(name);
@@ -19,14 +20,22 @@ if (panel) {
   self.firstFetch.response.catch(() => {}); // load.js tells a failure
 }
 
-// A form's submit does nothing by itself (method=dialog, outside a dialog).
-document.addEventListener('submit', (event) => {
-  if (event.defaultPrevented) return; // the panel's script has come
-  event.preventDefault();
-  const input = event.target.querySelector('input');
-  const line = document.createElement('span');
-  line.className = line.dataset.kind = 'in';
-  line.textContent = `${input.value}\n`;
-  event.target.closest('.panel').querySelector('.transcript').append(line);
+// A line entered, by Enter or its button; left to the panel's script once
+// it has come, which handles the event first.
+function entered(line) {
+  const input = line.querySelector('input');
+  const echo = document.createElement('span');
+  echo.className = echo.dataset.kind = 'in';
+  echo.textContent = `${input.value}\n`;
+  line.closest('.panel').querySelector('.transcript').append(echo);
   input.value = '';
+}
+document.addEventListener('keydown', (event) => {
+  if (event.defaultPrevented || !entersLine(event) || !event.target.matches('.line input')) return;
+  event.preventDefault();
+  entered(event.target.parentElement);
+});
+document.addEventListener('click', (event) => {
+  const button = event.target.closest('.line button');
+  if (!event.defaultPrevented && button) entered(button.parentElement);
 });

@@ -1,5 +1,10 @@
 // The bytes typed for one run, queued until the program reads them.
 
+// Whether a key pressed in an input line enters the line: Enter, but not
+// one that ends an input method's composition.  The line is no form, whose
+// first one would cost Firefox a third of the page's first frame.
+export const entersLine = (event) => event.key === 'Enter' && !event.isComposing;
+
 export function joined(a, b) {
   const all = new Uint8Array(a.length + b.length);
   all.set(a);

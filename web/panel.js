@@ -4,7 +4,7 @@
 // program itself.  Each run starts the program's WebAssembly anew.  The
 // panel is in the page as the build wrote it (index.html), with the
 // program's first output, which the first run takes over.
-import { Input } from './input.js';
+import { Input, entersLine } from './input.js';
 import { LoadError, compile, said } from './load.js';
 import { controls } from './session.js';
 import { Differs, runProgram } from './wasi.js';
@@ -30,12 +30,16 @@ export class Panel {
     this.session = node.querySelectorAll('.session button');
     controls(this, this.session);
 
-    node.querySelector('form').addEventListener('submit', (event) => {
+    // Handled, so that first.js leaves them.
+    this.send.addEventListener('click', (event) => {
       event.preventDefault();
       this.enterLine();
     });
     this.input.addEventListener('keydown', (event) => {
-      if (event.key.toLowerCase() === 'd' && event.ctrlKey && !event.altKey && !event.metaKey) {
+      if (entersLine(event)) {
+        event.preventDefault();
+        this.enterLine();
+      } else if (event.key.toLowerCase() === 'd' && event.ctrlKey && !event.altKey && !event.metaKey) {
         event.preventDefault();
         this.endInput();
       }
