@@ -11,8 +11,11 @@
 //   in the same profile once its service worker is active and has been
 //   stopped (a repeat visit, as on another day).
 // A frame is known by requestAnimationFrame, asked for when the text is in
-// the page: its callback runs in the frame that paints what the page then
-// holds, or asks for the next.  When the live program is ready for input
+// the page: its callback runs as the frame that paints what the page then
+// holds begins (or asks for the next), and a message it posts is handled
+// once that frame's style, layout and paint are done, the time counted
+// (the frame's begin would leave out a layout that a browser does in the
+// frame, and count one it forces before).  When the live program is ready for input
 // (its first read, or its end) is known by a wrapper of the calls that
 // the page gives it.  A small script of the bench's own does both, inline
 // at the head of both pages, before the page's own policy (so that the
@@ -80,8 +83,12 @@ const observer = (where, styled) => `(() => {
   };
   let inserted;
   const frame = () => requestAnimationFrame(() => {
-    if (seen()) window.shown = { inserted, frame: performance.now() };
-    else frame();
+    if (!seen()) return frame();
+    const done = new MessageChannel();
+    done.port1.onmessage = () => {
+      window.shown = { inserted, frame: performance.now() };
+    };
+    done.port2.postMessage(null);
   });
   new MutationObserver((changes, observer) => {
     if (!document.querySelector(where)?.textContent) return;
