@@ -4,7 +4,10 @@
 // Whatever comes from an address is input, never code or markup.
 
 const encoder = new TextEncoder();
-const longest = 4096; // bytes of input, UTF-8
+export const longest = 4096; // bytes of input, UTF-8
+
+// Whether text, typed with its line ends, fits in an address.
+export const fits = (text) => encoder.encode(text).length <= longest;
 
 // The program that the address names, and the input it may give.
 export const addressed = () => location.hash.slice(1).split(/:(.*)/s);
@@ -24,7 +27,7 @@ export function given(name, raw) {
   const refused =
     name === 'rootdemo' ? 'Program rootdemo nic nečte, vstup z adresy nedostal.'
       : text === null ? 'Vstup v adrese je chybně zapsaný, program nedostal nic.'
-        : encoder.encode(typed).length > longest ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
+        : !fits(typed) ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
           : '';
   if (refused) return { refused };
   const lines = typed.split('\n');
