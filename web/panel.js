@@ -2,9 +2,10 @@
 // program's standard input and shows the bytes the program writes as it
 // writes them, always as text; every character of a result comes from the
 // program itself.  Each run starts the program's WebAssembly anew.
+import { fits, longest } from './address.js';
 import { Input } from './input.js';
 import { LoadError, compile, said } from './load.js';
-import { controls } from './session.js';
+import { controls, copy, save } from './session.js';
 import { runProgram } from './wasi.js';
 
 const encoder = new TextEncoder();
@@ -38,6 +39,9 @@ export class Panel {
     this.note = node.querySelector('.note');
     this.session = node.querySelectorAll('.session button');
     controls(this, this.session);
+    this.seriesButton = node.querySelector('.series button');
+    this.seriesButton.parentElement.hidden = name === 'rootdemo'; // it reads nothing
+    this.seriesButton.addEventListener('click', () => this.openSeries());
 
     node.querySelector('form').addEventListener('submit', (event) => {
       event.preventDefault();
@@ -92,6 +96,16 @@ export class Panel {
       .then((picture) => this.run === run && picture.show(this, output.join('')))
       .catch((error) => {
         if (this.run === run) this.status.textContent += ` Obrázek se nepodařilo nakreslit (${said(error)}).`;
+      });
+  }
+
+  // A series of runs (series.js, loaded only now) opened or closed; or an
+  // address's row of inputs run.  It is lent what it shares with the page.
+  openSeries(row) {
+    import('./series.js')
+      .then((series) => series.open(this, { compile, runProgram, Input, fits, longest, copy, save }, row))
+      .catch((error) => {
+        this.note.textContent = `Řadu se nepodařilo načíst (${said(error)}).`;
       });
   }
 

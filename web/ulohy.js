@@ -2,8 +2,9 @@
 // the address names shown.  The modules: load.js fetches and compiles a
 // program, wasi.js runs it, input.js queues what is typed for it,
 // panel.js is its terminal, session.js the session's controls, address.js
-// the addresses, worker.js keeps the page offline, and picture.js, loaded
-// when a run ends, draws its result.
+// the addresses, worker.js keeps the page offline; picture.js, loaded
+// when a run ends, draws its result, and series.js, loaded when a series
+// is first asked for, runs the program over a list of inputs.
 import { addressed, route } from './address.js';
 import { compile } from './load.js';
 import { Panel } from './panel.js';
