@@ -1,8 +1,9 @@
 // The page test's cases of a series: a program run over a list of inputs,
 // its table against the native program run singly on each input, its
 // picture, any of its runs shown in the terminal, its copy, file and link;
-// the addresses that cannot be used and the limits; offline; both
-// schemes, print, and a wide window.
+// the addresses that cannot be used and the limits; the documents' series;
+// offline; both schemes, print, and a wide window.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   axe, bezier, check, compare, labelSizes, load, mapping, native, opened, panel, prompt, saved, shots,
@@ -356,6 +357,22 @@ async function limits({ s, base }) {
     'operace: 51 inputs refused, nothing run', got.status);
 }
 
+// The series addresses of the README, the guide and docs/page.md, opened
+// from the folder's own address.
+async function documented({ s, base }) {
+  for (const file of ['README.md', 'docs/navod.md', 'docs/page.md']) {
+    const text = readFileSync(new URL(`../${file}`, import.meta.url), 'utf8');
+    const found = [...text.matchAll(/#((vrh|rootsolve|operace);[\w%.!~*'();-]*[\w%])/g)];
+    check(file === 'README.md' || found.length > 0, `${file} gives an example series`);
+    for (const [, address, program] of found) {
+      await load(s, `${base}/#${address}`);
+      const inputs = address.slice(program.length + 1).split(';').map(decodeURIComponent);
+      checkSeries(`${file}: #${address}`, program, inputs, await shown(s, program),
+        program === 'rootsolve' ? [/: Program vypsal x1=nan a x2=nan/] : []);
+    }
+  }
+}
+
 // After one visit, with the server down (and the browser offline, where
 // its driver can), a series address opened in a new tab.
 async function offline({ s, server, engine }) {
@@ -395,6 +412,7 @@ export const cases = [
   { name: 'operace: a series with 0 as a divisor', run: divisors },
   { name: 'series addresses that cannot be used', run: badAddresses },
   { name: 'a series of 50 inputs, and of 51', run: limits },
+  { name: 'the documents\' series', run: documented },
   // Firefox fetches the page's icon itself, not through the worker.
   { name: 'a series offline', allow: [/^request failed: .*\/icon\.svg \(/], run: offline },
   { name: 'a series, dark', run: dark },
