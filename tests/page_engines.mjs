@@ -379,6 +379,10 @@ export async function webdriverEngine(driverPath, browserPath) {
         tab: () => engine.session({ dark, tabOf: { browser, session } }),
         async close() {
           if (tabOf) {
+            // WebKitWebDriver 2.50 was seen to end, in about half the
+            // runs, at closing a window whose page had just drawn a series:
+            // the page's frames drawn first.
+            await evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
             await session('DELETE', '/window');
             browser.current = null;
             return;
