@@ -46,6 +46,7 @@ const seriesOf = (s, program) =>
     return {
       open: Boolean(part && !part.hidden),
       expanded: node.querySelector('.series button').getAttribute('aria-expanded'),
+      offered: node.querySelector('.series button').getClientRects().length > 0,
       status: part?.querySelector('.status').textContent ?? '',
       note: node.querySelector('.note').textContent,
       list: part?.querySelector('textarea').value ?? '',
@@ -323,8 +324,12 @@ async function badAddresses({ s, base }) {
       document.querySelector(`#program-${name} .note`).textContent, program);
     const got = await seriesOf(s, program);
     check(said === row.says && got.rows.length === 0, `${what}: its sentence, nothing run`, show(said));
-    if (program === 'rootdemo') await compare(s, what, program, '');
-    else check((await panel(s, program)).in === '', `${what}: nothing typed into the terminal`);
+    if (program === 'rootdemo') {
+      await compare(s, what, program, '');
+      check(!got.offered, 'rootdemo, which reads nothing, offers no series');
+    } else {
+      check((await panel(s, program)).in === '', `${what}: nothing typed into the terminal`);
+    }
   }
   // The longest input, 4,095 bytes and its Enter, is run.
   const longest = `7${space}-2${space.repeat(4091)}`;
