@@ -93,7 +93,8 @@ const shown = async (s, program) => {
     const part = document.querySelector(`#program-${name} .series-part`);
     const status = part?.querySelector('.status').textContent ?? '';
     const done = status.startsWith('Hotovo');
-    return Boolean((done && (!drawn || part.querySelector('.picture'))) || (status && !done && !status.startsWith('Řada běží')));
+    const refused = status && !done && !status.startsWith('Řada běží');
+    return Boolean((done && (!drawn || part.querySelector('.picture'))) || refused);
   }, program, program !== 'operace');
   return seriesOf(s, program);
 };
@@ -108,12 +109,13 @@ const setList = (s, program, text) =>
 function checkSeries(what, program, inputs, got, says = []) {
   const runs = inputs.map((input) => printed(program, input));
   check(got.heads.join() === heads[program].map((h) => `TH col ${h}`).join() && got.rowHeads &&
-        got.caption.startsWith(`Řada programu ${program}, počet běhů: ${inputs.length}.`),
+        got.caption === `Řada programu ${program}, počet běhů: ${inputs.length}`,
     `${what}: a caption and header cells`, `${got.caption}\n${got.heads.join('\n')}`);
   check(got.rows.length === inputs.length, `${what}: a row for each input`, `${got.rows.length} rows`);
   for (const [i, input] of inputs.entries()) {
     const wanted = [input, ...runs[i].values];
-    check(JSON.stringify(got.rows[i]) === JSON.stringify(wanted), `${what}: row ${i + 1} is ${show(input)} and its printed values`,
+    check(JSON.stringify(got.rows[i]) === JSON.stringify(wanted),
+      `${what}: row ${i + 1} is ${show(input)} and its printed values`,
       `page:   ${show(got.rows[i])}\nnative: ${show(wanted)}`);
   }
   check(got.markup === 0, `${what}: no markup inside the cells`);

@@ -64,7 +64,8 @@ function thrown(out) {
   const [v0, a, d, h] = [speed, angle, ds, hs].map(Number);
   const turn = ((a % 360) + 360) % 360;
   const item = {
-    alt: `dolet ${ds} m, výška ${hs} m`, title: `Dráha hodu: dolet ${ds} m, výška ${hs} m.`, unit: ' m', axes: throwAxes,
+    alt: `dolet ${ds} m, výška ${hs} m`, title: `Dráha hodu: dolet ${ds} m, výška ${hs} m.`,
+    unit: ' m', axes: throwAxes,
   };
   if (!h) return { ...item, says: [`Výška ${hs} m: těleso se nezvedne.`] };
   if (turn < 180 !== v0 > 0) return { ...item, says: ['Hod míří do země: dolet a výška jsou jen ze vzorců.'] };
@@ -172,34 +173,39 @@ function draw(drawn, width, title, numbers) {
     role: 'img', 'data-x': x.state, 'data-y': y.state,
   });
   svg.append(node('title', {}, title + note));
-  // x of a label centred at u, kept inside the picture.
-  const within = (u, text, px = char) => at(Math.min(Math.max(u, (text.length * px) / 2), width - (text.length * px) / 2));
-  for (const [v, text] of x.ticks) {
-    const label = text + (v === x.ticks.at(-1)[0] ? unit : '');
+  // A label centred at x, y, kept inside the picture; px: a character's width.
+  const label = (u, v, text, px = char) => {
+    const half = (text.length * px) / 2;
+    return node('text', { x: at(Math.min(Math.max(u, half), width - half)), y: at(v), 'text-anchor': 'middle' }, text);
+  };
+  for (const [v, text] of x.ticks)
     svg.append(node('line', { x1: x(v), x2: x(v), y1: T, y2: bottom, 'stroke-opacity': 0.3 }),
-      node('text', { x: within(x(v), label), y: at(bottom + 1.2 * size.small), 'text-anchor': 'middle' }, label));
-  }
+      label(x(v), bottom + 1.2 * size.small, text + (v === x.ticks.at(-1)[0] ? unit : '')));
   for (const [v, text] of y.ticks)
     svg.append(node('line', { x1: L, x2: R, y1: y(v), y2: y(v), 'stroke-opacity': 0.3 }),
       node('text', { x: at(L - 0.4 * size.small), y: at(y(v) + 0.35 * size.small), 'text-anchor': 'end' },
         text + (v === y.ticks.at(-1)[0] ? unit : '')));
   svg.append(node('line', { x1: L, x2: R, y1: y(0), y2: y(0) }));
   if (x.d0 <= 0 && x.d1 >= 0) svg.append(node('line', { x1: x(0), x2: x(0), y1: T, y2: bottom }));
+  // A printed value's label, or a series' number, dy lines below the place.
+  const placed = (u, v, dy, text) => label(x(u), y(v) + dy * size.text, text, 0.65 * size.text);
   for (const [n, item] of drawn.entries()) {
     const g = numbers ? node('g', { class: 'item', 'data-item': numbers[n] }) : svg;
     const [p, q, r] = item.curve.map(([u, v]) => [x(u), y(v)]);
     g.append(node('path', { d: `M${p}Q${q.map((c, i) => at(2 * c - (p[i] + r[i]) / 2))} ${r}` }));
     for (const [u, v, ...labels] of item.marks) {
-      const mark = numbers ? g : node('g', {});
-      mark.append(node('circle', { cx: x(u), cy: y(v), r: at(size.small / 4) }));
-      if (!numbers)
-        for (const [text, dy] of labels)
-          mark.append(node('text', { x: within(x(u), text, 0.65 * size.text), y: at(y(v) + dy * size.text), 'text-anchor': 'middle' }, text));
-      if (!numbers) svg.append(mark);
+      const circle = node('circle', { cx: x(u), cy: y(v), r: at(size.small / 4) });
+      if (numbers) {
+        g.append(circle);
+      } else {
+        const mark = node('g', {});
+        mark.append(circle, ...labels.map(([text, dy]) => placed(u, v, dy, text)));
+        svg.append(mark);
+      }
     }
     if (numbers) {
-      const [u, v, dy] = item.vertex ?? [item.curve[1][0], item.curve[1][1], -0.6];
-      g.append(node('text', { x: within(x(u), '00', 0.65 * size.text), y: at(y(v) + dy * size.text), 'text-anchor': 'middle' }, numbers[n]));
+      const [u, v, dy] = item.vertex ?? [...item.curve[1], -0.6];
+      g.append(placed(u, v, dy, `${numbers[n]}`));
       svg.append(g);
     }
   }

@@ -33,9 +33,8 @@ function el(tag, props = {}, ...children) {
 // Why a list of inputs is not run, or ''.  at: how an input is named.
 function refusal(inputs, page, at) {
   const long = inputs.findIndex((input) => !page.fits(`${input}\n`));
-  return inputs.length > most ? `Řada smí mít nejvýš ${most} vstupů, tato jich má ${inputs.length}; nic se nespustilo.`
-    : long >= 0 ? `${at(long + 1)} je i s Enterem delší než ${page.longest} bajtů; nic se nespustilo.`
-      : '';
+  if (inputs.length > most) return `Řada smí mít nejvýš ${most} vstupů, tato jich má ${inputs.length}; nic se nespustilo.`;
+  return long >= 0 ? `${at(long + 1)} je i s Enterem delší než ${page.longest} bajtů; nic se nespustilo.` : '';
 }
 
 // The inputs of an address's row (#program;row), or the sentence that
@@ -48,7 +47,8 @@ function given(name, row, page) {
   } catch {
     return { refused: 'Řada v adrese je chybně zapsaná; nic se nespustilo.' };
   }
-  const refused = inputs.some((input) => /[\n\r]/.test(input)) ? 'Vstup řady v adrese má víc řádků; nic se nespustilo.'
+  const refused = inputs.some((input) => /[\n\r]/.test(input))
+    ? 'Vstup řady v adrese má víc řádků; nic se nespustilo.'
     : inputs.includes('') ? 'Řada v adrese má prázdný vstup; nic se nespustilo.'
       : refusal(inputs, page, (n) => `Vstup ${n} řady v adrese`);
   return refused ? { refused } : { inputs };
@@ -140,7 +140,8 @@ async function run(panel, page, series, inputs) {
     if (series.run === token) series.say.textContent = `Řadu se nepodařilo spustit: ${error.message ?? error}.`;
     return;
   }
-  series.say.textContent = `Hotovo, počet běhů: ${runs.length}; výsledky jsou v tabulce.`;
+  series.say.textContent =
+    `Hotovo, počet běhů: ${runs.length}. Vstup v prvním sloupci tabulky ukáže svůj běh v terminálu.`;
   table(panel, page, series, runs);
 }
 
@@ -151,8 +152,9 @@ function table(panel, page, series, runs) {
     const printed = values(out);
     return [input, ...columns.map((_, i) => printed[i] ?? '')];
   })];
-  const caption = el('caption', { id: `${name}-rada-tabulka`,
-    textContent: `Řada programu ${name}, počet běhů: ${runs.length}. Vstup v prvním sloupci ukáže svůj běh v terminálu.` });
+  const caption = el('caption', {
+    id: `${name}-rada-tabulka`, textContent: `Řada programu ${name}, počet běhů: ${runs.length}`,
+  });
   const head = el('tr', {}, ...rows[0].map((text) => el('th', { scope: 'col', textContent: text })));
   const body = rows.slice(1).map(([input, ...cells]) => {
     const show = el('button', { type: 'button', textContent: input });
