@@ -147,7 +147,13 @@ function checkSeries(what, program, inputs, got, says = []) {
   }
 }
 
-const shot = (name) => join(shots, `series-${name}.png`);
+// A screenshot with the series' table at the top of the window, where
+// WebKit's (of the window only) sees it and what is below.
+async function snap(s, program, name) {
+  await s.evaluate((which) => document.querySelector(`#program-${which} .series-part .table`)
+    ?.scrollIntoView({ block: 'start' }), program);
+  await s.screenshot(join(shots, `series-${name}.png`));
+}
 
 // vrh over five angles, filled by the quick fill: the table, the picture;
 // a run shown in the terminal; copied, saved and linked, the link opened
@@ -175,7 +181,7 @@ async function throws({ s, base, engine }) {
   got = await runSeries(s, 'vrh');
   checkSeries('vrh over five angles', 'vrh', angles, got);
   check((await panel(s, 'vrh')).text === prompt('vrh'), 'vrh: the series leaves the terminal as it was');
-  await s.screenshot(shot('vrh'));
+  await snap(s, 'vrh', 'vrh');
   await axe(s, 'a series of vrh');
   const { least, small } = await labelSizes(s, '#program-vrh .series-part svg');
   check(least >= small - 0.01, 'vrh series at 320 px: labels no smaller than the page\'s small text', `${least} px`);
@@ -214,7 +220,7 @@ async function throws({ s, base, engine }) {
       `${sizes.least} px`);
   }
   checkSeries('vrh over five angles, wide', 'vrh', angles, got);
-  await s.screenshot(shot('vrh-wide'));
+  await snap(s, 'vrh', 'vrh-wide');
 
   await s.printMedia();
   const paper = await s.evaluate(() => {
@@ -224,7 +230,7 @@ async function throws({ s, base, engine }) {
   });
   check(paper.table && paper.picture && !paper.form, 'vrh: a print shows the table and the picture, not the form',
     JSON.stringify(paper));
-  await s.screenshot(shot('vrh-print'));
+  await snap(s, 'vrh', 'vrh-print');
   await s.resize(null);
 }
 
@@ -265,7 +271,7 @@ async function parabolas({ s, base }) {
   checkSeries('rootsolve, c through the discriminant\'s zero', 'rootsolve', sweep, got, [nanSentence]);
   check(got.picture?.svg?.items.find((item) => item.n === 3)?.marks.length === 1,
     'rootsolve: equal roots, one mark');
-  await s.screenshot(shot('rootsolve'));
+  await snap(s, 'rootsolve', 'rootsolve');
   await s.resize(null);
 }
 
@@ -291,7 +297,7 @@ async function divisors({ s, base, engine }) {
   check(file.equals(Buffer.from(csv(rows))), 'operace: operace.csv, byte for byte',
     `${show(file.toString('latin1'))}\n${show(csv(rows))}`);
   check(linkOf(base, 'operace', divisions).includes(';7%3B2'), 'operace: a ; inside an input is %3B in the link');
-  await s.screenshot(shot('operace'));
+  await snap(s, 'operace', 'operace');
   return linked(s, base, engine, 'operace', divisions);
 }
 
@@ -405,7 +411,7 @@ async function dark({ engine, base }) {
   try {
     await load(dim, linkOf(base, 'rootsolve', sweep));
     checkSeries('dark: rootsolve', 'rootsolve', sweep, await shown(dim, 'rootsolve'), [nanSentence]);
-    await dim.screenshot(shot('rootsolve-dark'));
+    await snap(dim, 'rootsolve', 'rootsolve-dark');
     await axe(dim, 'a series of rootsolve, dark');
     return dim.troubles();
   } finally {
