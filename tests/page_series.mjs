@@ -376,7 +376,7 @@ async function documented({ s, base }) {
   for (const file of ['README.md', 'docs/navod.md', 'docs/page.md']) {
     const text = readFileSync(new URL(`../${file}`, import.meta.url), 'utf8');
     const found = [...text.matchAll(/#((vrh|rootsolve|operace);[\w%.!~*'();-]*[\w%])/g)];
-    check(file === 'README.md' || found.length > 0, `${file} gives an example series`);
+    check(found.length > 0, `${file} gives an example series`);
     for (const [, address, program] of found) {
       await load(s, `${base}/#${address}`);
       const inputs = address.slice(program.length + 1).split(';').map(decodeURIComponent);
