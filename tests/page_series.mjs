@@ -260,9 +260,14 @@ async function linked(s, base, engine, program, inputs) {
 }
 
 // rootsolve by its address, c stepped through the discriminant's zero:
-// two roots, equal roots, then nan.
+// two roots, equal roots, then nan; and two parabolas of scales far apart.
 const sweep = ['1 -4 2', '1 -4 3', '1 -4 4', '1 -4 5', '1 -4 6'];
 const nanSentence = /^4, 5: Program vypsal x1=nan a x2=nan, ne čísla: zda a kde parabola protíná osu x/;
+
+// Scales far apart: the small item said, the other's own sentence too.
+const apart = ['1 -3 2', '1 -40000 1'];
+const apartSentences = [/^2: Parabola neprotíná osu x přesně v x2=0\.000000:/,
+  /^1: V jednom okně s ostatními je příliš malá: čísla ukazuje tabulka\.$/];
 
 async function parabolas({ s, base }) {
   await s.resize(320);
@@ -272,6 +277,8 @@ async function parabolas({ s, base }) {
   check(got.picture?.svg?.items.find((item) => item.n === 3)?.marks.length === 1,
     'rootsolve: equal roots, one mark');
   await snap(s, 'rootsolve', 'rootsolve');
+  await load(s, linkOf(base, 'rootsolve', apart));
+  checkSeries('rootsolve, scales far apart', 'rootsolve', apart, await shown(s, 'rootsolve'), apartSentences);
   await s.resize(null);
 }
 
