@@ -48,16 +48,16 @@ endforeach()
 # service worker keeps every file named in page_files: these, the guide
 # and the programs.  A new file of web/ is added by appending its name to
 # page_built or page_copied (a module that the page loads only when
-# needed, as picture.js, to page_built); a file written by a rule of its
-# own, as the guide is, by appending after them its name to page_files and
-# the rule's OUTPUT, ${PAGE_DIR}/<name>, to page_outputs.
+# needed, as picture.js and series.js, to page_built); a file written by a
+# rule of its own, as the guide is, by appending after them its name to
+# page_files and the rule's OUTPUT, ${PAGE_DIR}/<name>, to page_outputs.
 find_program(NODE node)
 if(NOT NODE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/web/node_modules/esbuild)
   message(FATAL_ERROR "The page's build needs node and esbuild, the version "
                       "of web/package-lock.json (npm ci in web/); "
                       "bash .ci/deps web installs them.")
 endif()
-set(page_built index.html style.css ulohy.js picture.js)
+set(page_built index.html style.css ulohy.js picture.js series.js)
 set(page_copied manifest.webmanifest icon.svg)
 set(page_files ${page_built} ${page_copied})
 list(TRANSFORM page_built PREPEND ${PAGE_DIR}/ OUTPUT_VARIABLE page_outputs)

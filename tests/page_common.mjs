@@ -204,11 +204,11 @@ export const workerActive = (s) =>
 
 export const sessionButtons = ['Kopírovat výpis', 'Uložit výpis', 'Odkaz na tento výpočet'];
 
-// The file "Uložit výpis" saved, once whole: alone in the downloads
-// folder (a browser writes it under another name first), then removed.
-export async function saved(s, engine, program) {
-  await s.click(program, 'Uložit výpis');
-  const file = `${program}.txt`;
+// The file a button saved ("Uložit výpis": `program`.txt), once whole:
+// alone in the downloads folder (a browser writes it under another name
+// first), then removed.
+export async function saved(s, engine, program, button = 'Uložit výpis', file = `${program}.txt`) {
+  await s.click(program, button);
   for (const until = Date.now() + 10000; ;) {
     const files = readdirSync(engine.downloads);
     if (files.length === 1 && files[0] === file) break;
@@ -219,3 +219,41 @@ export async function saved(s, engine, program) {
   rmSync(join(engine.downloads, file));
   return bytes;
 }
+
+// ---- A picture ----
+
+// The mapping of a picture's axes, as its svg states them (data-x, data-y:
+// domain and range): X(u) and Y(v) in the svg's pixels.
+export function mapping(svg) {
+  const [x0, x1, left, right] = svg.x;
+  const [y0, y1, bottom, top] = svg.y;
+  return {
+    X: (u) => left + ((u - x0) * (right - left)) / (x1 - x0),
+    Y: (v) => bottom + ((v - y0) * (top - bottom)) / (y1 - y0),
+    inside: (u, v) => u >= x0 && u <= x1 && v >= y0 && v <= y1,
+  };
+}
+
+// A curve M p Q c q (a quadratic Bézier) sampled, and the distance of a
+// point from it.
+export function bezier([px, py, cx, cy, qx, qy]) {
+  const points = Array.from({ length: 2001 }, (_, i) => {
+    const t = i / 2000;
+    const [p, q, r] = [(1 - t) ** 2, 2 * t * (1 - t), t * t];
+    return [p * px + q * cx + r * qx, p * py + q * cy + r * qy];
+  });
+  return Object.assign(points, {
+    distance: ([u, v]) => Math.min(...points.map(([p, q]) => Math.hypot(p - u, q - v))),
+  });
+}
+
+// The smallest of a picture's labels, in px as shown, against the page's
+// small text (the keys' line below the input).
+export const labelSizes = (s, selector) =>
+  s.evaluate((within) => {
+    const svg = document.querySelector(within);
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    const sizes = [...svg.querySelectorAll('text')].filter((t) => t.textContent)
+      .map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
+    return { least: Math.min(...sizes), small: parseFloat(getComputedStyle(document.querySelector('.keys')).fontSize) };
+  }, selector);

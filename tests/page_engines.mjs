@@ -3,7 +3,7 @@
 //   open(url)  reload()  type(text)  press('Enter' | 'Tab' | 'ctrl-d')
 //   click(program, name)  tap(program, name)  evaluate(fn, ...args)
 //   screenshot(file)  troubles()  offline(yes)  clipboard()  printMedia()
-//   tab()  close()
+//   resize(width)  tab()  close()
 // click and tap find a control as a user does: a link by its text
 // (program null), an input line by its label, a button by its text.
 // tab() opens another tab of the same browser, which shares its service
@@ -11,7 +11,8 @@
 // troubles() gives what went wrong in the page since it was last asked:
 // page errors, console errors and warnings, policy violations, failed
 // requests.  clipboard() gives the system clipboard's text; printMedia()
-// shows the page as printed until the next open() or reload().  Each
+// shows the page as printed until the next open() or reload().  resize()
+// makes the window `width` px wide, or as the engine starts it (null).  Each
 // engine saves downloads in its own empty folder, `downloads`.  `can` says
 // what an engine cannot do: offline, touch, a 360 px window (narrow), a
 // session beside another that loads pages as long as it (tabs).
@@ -156,6 +157,7 @@ export async function puppeteerEngine(name, executablePath) {
           printing = true;
           return page.emulateMediaType('print');
         },
+        resize: (width) => page.setViewport({ ...viewport, width: width ?? viewport.width }),
         tab: () => engine.session({ dark, touch, tabOf: browser }),
         close: () => page.close(),
       };
@@ -373,9 +375,14 @@ export async function webdriverEngine(driverPath, browserPath) {
           });
         },
         printMedia: () => evaluate(printRules),
+        resize: (width) => session('POST', '/window/rect', { width: width ?? viewport.width, height: 1400 }),
         tab: () => engine.session({ dark, tabOf: { browser, session } }),
         async close() {
           if (tabOf) {
+            // WebKitWebDriver 2.50 was seen to end, in about half the
+            // runs, at closing a window whose page had just drawn a series:
+            // the page's frames drawn first.
+            await evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
             await session('DELETE', '/window');
             browser.current = null;
             return;

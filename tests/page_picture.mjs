@@ -3,7 +3,9 @@
 // axes, the curve through them, the sentences; both colour schemes.
 import { join } from 'node:path';
 import { viewport } from './page_engines.mjs';
-import { axe, check, compare, engineName, load, native, shots, waitOutput } from './page_common.mjs';
+import {
+  axe, bezier, check, compare, engineName, labelSizes, load, mapping, native, shots, waitOutput,
+} from './page_common.mjs';
 
 // Each program's runs, one after another in its panel, in a window 320 px
 // wide where the engine can, and what the box below the terminal shows
@@ -107,20 +109,14 @@ function checkPicture(what, program, out, row, got) {
     `${what}: a text alternative with the printed digits`, svg.name);
   const [x0, x1, left, right] = svg.x;
   const [y0, y1, bottom, top] = svg.y;
-  const X = (u) => left + ((u - x0) * (right - left)) / (x1 - x0);
-  const Y = (v) => bottom + ((v - y0) * (top - bottom)) / (y1 - y0);
-  // The curve, a quadratic Bézier M p Q c q, sampled.
-  const [px, py, cx, cy, qx, qy] = svg.curve;
-  const curve = Array.from({ length: 2001 }, (_, i) => {
-    const t = i / 2000;
-    const [p, q, r] = [(1 - t) ** 2, 2 * t * (1 - t), t * t];
-    return [p * px + q * cx + r * qx, p * py + q * cy + r * qy];
-  });
-  const distance = ([u, v]) => Math.min(...curve.map(([p, q]) => Math.hypot(p - u, q - v)));
+  const { X, Y, inside } = mapping(svg);
+  const curve = bezier(svg.curve);
+  const { distance } = curve;
+  const [px, py] = svg.curve;
   for (const [label, u, v] of expected.marks) {
     const mark = svg.marks.find((m) => m.labels.includes(label));
     if (!mark) continue;
-    check(u >= x0 && u <= x1 && v >= y0 && v <= y1, `${what}: ${label} inside the window`, `${svg.x} ${svg.y}`);
+    check(inside(u, v), `${what}: ${label} inside the window`, `${svg.x} ${svg.y}`);
     check(Math.abs(mark.at[0] - X(u)) <= 1 && Math.abs(mark.at[1] - Y(v)) <= 1, `${what}: ${label} where it falls`,
       `at ${mark.at}, falls at ${X(u)},${Y(v)}`);
     check((distance(mark.at) <= 1) !== Boolean(row.off?.includes(label)),
@@ -192,6 +188,10 @@ const pictureCase = (program) => ({
       const got = await showPicture(s, program);
       if (row.absent) check(got === null, `${what}: none`);
       else checkPicture(what, program, native(program, input).out, row, got);
+      if (got?.svg) {
+        const { least, small } = await labelSizes(s, `#program-${program} .picture svg`);
+        check(least >= small - 0.01, `${what}: labels no smaller than the page's small text`, `${least} px, ${small} px`);
+      }
       await s.screenshot(shotName(program, row.input));
       if (row.axe) await axe(s, what);
       if (row.shot === 'print' && s.page && engineName === 'chromium') {

@@ -164,6 +164,28 @@ async function badAddresses({ s, base }) {
   }
 }
 
+// "Odkaz na tento výpočet" makes no address that could not be opened: an
+// input of 4,097 bytes (a line of 4,096 and its Enter) gets a sentence,
+// one of 4,096 its link.
+async function longLinks({ s, base }) {
+  for (const length of [4095, 4096]) {
+    await load(s, `${base}/index.html#operace`);
+    await waitOutput(s, 'operace');
+    const line = `7 -2${' '.repeat(length - 4)}`;
+    await enter(s, { lines: [line], paste: true });
+    await compare(s, `a line of ${length} bytes`, 'operace', `${line}\n`);
+    const note = await noteAfter(s, 'operace', 'Odkaz na tento výpočet');
+    if (length === 4096) {
+      check(note === 'Vstup tohoto výpočtu je delší než 4096 bajtů, odkaz by se otevřít nedal; žádný nevznikl.',
+        'the link of 4,097 bytes of input refused, and said so', show(note));
+    } else {
+      const link = `${base}/index.html#operace:${encodeURIComponent(line)}`;
+      check(note === copied + link && (await s.clipboard()) === link, 'the link of 4,096 bytes of input made',
+        show(note));
+    }
+  }
+}
+
 // Back and forward between addresses with input and a program's link, as
 // between programs: a panel keeps its run, typed again only at another
 // address.
@@ -247,6 +269,7 @@ export const cases = [
   { name: 'a session copied, saved and linked', run: sessionLinks },
   { name: 'the clipboard refused', run: clipboardRefused },
   { name: 'addresses that cannot be used, and what can', run: badAddresses },
+  { name: 'the link of an input too long for an address', run: longLinks },
   { name: 'back and forward between addresses', run: backAndForward },
   { name: 'print', run: printCase },
   { name: 'the documents\' example addresses', run: documentedAddresses },

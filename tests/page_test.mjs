@@ -6,7 +6,8 @@
 // standard error; exit status), a program that cannot load, the page
 // offline in new tabs and replaced by new builds, both colour schemes,
 // touch, a session copied, saved, linked and printed, addresses that type
-// a program's input, the picture of each result; axe-core's checks, a
+// a program's input, the picture of each result, a program run over a
+// list of inputs in a table and one picture; axe-core's checks, a
 // screenshot per case, and no page error, console error or policy
 // violation.  Chromium also checks the page's sizes: what a first view of
 // each program loads, the page's own files, and the whole folder.
@@ -16,8 +17,8 @@
 // terminal and its loading, and the sizes), page_first.mjs (the first
 // paint and the host's policy, and the policy docs/page.md gives),
 // page_session.mjs (the session and the addresses), page_offline.mjs
-// (offline and new versions), page_picture.mjs (the picture of a result).
-// A case's run({ s, base,
+// (offline and new versions), page_picture.mjs (the picture of a result),
+// page_series.mjs (a series of runs). A case's run({ s, base,
 // main, server, engine }) gets the engine's first tab, the main origin's
 // server and its address, server(settings) for an origin of its own, and
 // gives any troubles of tabs of its own; allow names the browser's
@@ -40,10 +41,18 @@ import { documented, cases as first } from './page_first.mjs';
 import { cases as offline } from './page_offline.mjs';
 import { cases as picture } from './page_picture.mjs';
 import { serve } from './page_server.mjs';
+import { cases as series } from './page_series.mjs';
 import { cases as session } from './page_session.mjs';
 import { cases as terminal, sizes } from './page_terminal.mjs';
 
-const cases = [...terminal, ...first, ...session, ...offline, ...picture];
+const cases = [
+  ...terminal,
+  ...first,
+  ...session,
+  ...offline,
+  ...picture,
+  ...series,
+];
 
 const started = Date.now();
 const inject = engineName === 'webkit' ? errorCollector : null;

@@ -1,12 +1,21 @@
 // The page's addresses: the fragment names the program shown, so that a
 // link can open one, and may give its input, typed once:
-// #program:input, the input percent-encoded, a final U+0004 ending it.
+// #program:input, the input percent-encoded, a final U+0004 ending it; or
+// a series of inputs, each run once (series.js): #program;input;input...
 // Whatever comes from an address is input, never code or markup.
 
-const longest = 4096; // bytes of input, UTF-8
+const encoder = new TextEncoder();
+export const longest = 4096; // bytes of input, UTF-8
 
-// The program that the address names, and the input it may give.
-export const addressed = () => location.hash.slice(1).split(/:(.*)/s);
+// Whether text, typed with its line ends, fits in an address.
+export const fits = (text) => encoder.encode(text).length <= longest;
+
+// The program that the address names, and the input or the series' row of
+// inputs it may give (whichever of : and ; comes first).
+export const addressed = () => {
+  const [name, mark, rest] = location.hash.slice(1).split(/([:;])(.*)/s);
+  return [name, mark === ':' ? rest : undefined, mark === ';' ? rest : undefined];
+};
 
 // The input an address gives a program: the lines typed with Enter, then
 // `last`, typed before the end of the input where the address ends it; or
@@ -23,7 +32,7 @@ export function given(name, raw) {
   const refused =
     name === 'rootdemo' ? 'Program rootdemo nic nečte, vstup z adresy nedostal.'
       : text === null ? 'Vstup v adrese je chybně zapsaný, program nedostal nic.'
-        : new TextEncoder().encode(typed).length > longest ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
+        : !fits(typed) ? `Vstup v adrese je delší než ${longest} bajtů, program nedostal nic.`
           : '';
   if (refused) return { refused };
   const lines = typed.split('\n');
@@ -62,18 +71,17 @@ export function show(name) {
 // program's), typing its input once for each address.
 export function route(panels) {
   const hash = location.hash.slice(1);
-  const [name, raw] = addressed();
+  const [name, raw, row] = addressed();
   show(name);
   const panel = panels.get(name);
   document.getElementById('adresa').textContent =
     hash && !panel ? 'Program, který adresa jmenuje, tu není.' : '';
   if (!panel) return;
-  if (raw !== undefined && panel.address !== hash) {
-    panel.address = hash;
-    panel.replay(given(name, raw));
-  } else if (!panel.run) {
-    panel.start();
-  }
+  const fresh = (raw ?? row) !== undefined && panel.address !== hash;
+  if (fresh) panel.address = hash;
+  if (fresh && raw !== undefined) panel.replay(given(name, raw));
+  else if (!panel.run) panel.start();
+  if (fresh && row !== undefined) panel.openSeries(row);
   panel.node.scrollIntoView({ block: 'nearest' });
   (panel.input.disabled ? panel.again : panel.input).focus();
 }

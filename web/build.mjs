@@ -9,7 +9,8 @@
 //                   allows both by their hashes, and a panel for each
 //                   program (its template filled) holding the program's
 //                   first output: what it writes up to its first read, run
-//                   by the page's own loader (wasi.js); the project's name
+//                   by the page's own loader (wasi.js), and its series
+//                   button unless it ends without reading; the project's name
 //                   and version in the footer
 // Nothing else may come out: a module that a lazily loaded one shares with
 // the page would become a chunk of its own, which no list names.  It
@@ -96,11 +97,11 @@ async function firstOutput(program) {
       return new Promise(() => {}); // the run waits here for good
     },
   };
-  await Promise.race([reading, runProgram(module, input, (fd, bytes) => {
+  const ended = await Promise.race([reading.then(() => false), runProgram(module, input, (fd, bytes) => {
     if (fd !== 1) fail(`${program} writes to standard error before its first read, which the page cannot show`);
     written.push(Buffer.from(bytes));
-  })]);
-  return Buffer.concat(written);
+  }).then(() => true)]);
+  return { output: Buffer.concat(written), ended };
 }
 
 // Bytes as the text of an element: decoded as the page decodes them, and
@@ -125,10 +126,11 @@ const panels = [];
 for (const program of programs) {
   const what = index.match(new RegExp(`<a href="#${program}">${program}</a> <span class="what">([^<]*)</span>`));
   if (!what) fail(`index.html lists no program ${program}`);
-  const output = await firstOutput(program);
+  const { output, ended } = await firstOutput(program);
   const shown = output.length > 0 ? `<span data-kind="out">${text(program, output)}</span>` : '';
-  const filled = { PROGRAM: program, WHAT: what[1].replace(/\s+/g, ' '), OUTPUT: shown };
-  panels.push(template[1].replace(/@(PROGRAM|WHAT|OUTPUT)@/g, (token, name) => filled[name]));
+  // A program that reads nothing has no series.
+  const filled = { PROGRAM: program, WHAT: what[1].replace(/\s+/g, ' '), OUTPUT: shown, SERIES: ended ? ' hidden' : '' };
+  panels.push(template[1].replace(/@(PROGRAM|WHAT|OUTPUT|SERIES)@/g, (token, name) => filled[name]));
 }
 const policy = strict(hash(script), hash(style));
 const values = {

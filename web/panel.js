@@ -4,9 +4,10 @@
 // program itself.  Each run starts the program's WebAssembly anew.  The
 // panel is in the page as the build wrote it (index.html), with the
 // program's first output, which the first run takes over.
+import { fits, longest } from './address.js';
 import { Input, entersLine } from './input.js';
 import { LoadError, compile, said } from './load.js';
-import { controls } from './session.js';
+import { controls, copy, save } from './session.js';
 import { Differs, runProgram } from './wasi.js';
 
 const encoder = new TextEncoder();
@@ -29,6 +30,9 @@ export class Panel {
     this.note = node.querySelector('.note');
     this.session = node.querySelectorAll('.session button');
     controls(this, this.session);
+    this.seriesButton = node.querySelector('.series button');
+    this.seriesButton.disabled = false;
+    this.seriesButton.addEventListener('click', () => this.openSeries());
 
     // Handled, so that first.js leaves them.
     this.send.addEventListener('click', (event) => {
@@ -104,6 +108,16 @@ export class Panel {
       .then((picture) => this.run === run && picture.show(this, output.join('')))
       .catch((error) => {
         if (this.run === run) this.status.textContent += ` Obrázek se nepodařilo nakreslit (${said(error)}).`;
+      });
+  }
+
+  // A series of runs (series.js, loaded only now) opened or closed; or an
+  // address's row of inputs run.  It is lent what it shares with the page.
+  openSeries(row) {
+    import('./series.js')
+      .then((series) => series.open(this, { compile, runProgram, Input, fits, longest, copy, save }, row))
+      .catch((error) => {
+        this.note.textContent = `Řadu se nepodařilo načíst (${said(error)}).`;
       });
   }
 
