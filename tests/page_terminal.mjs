@@ -322,8 +322,9 @@ export const cases = [
 // What a first view of each program loads, and the whole folder, which the
 // service worker fetches at the first visit, each file gzipped at level 9
 // as a host would send it: at most 25 KB and 70 KB; the page's own files
-// at most 15 KB.  The table goes to
-// page-figures.md; the times are bench/page's.
+// at most 17 KB (their style twice: inline in index.html, and the file
+// for the guide and for a host whose policy refuses the inline one).  The
+// table goes to page-figures.md; the times are bench/page's.
 export function sizes() {
   // The folder as the build made it: the files its worker keeps, and the
   // worker (a build folder may hold files of an older build).
@@ -346,7 +347,7 @@ export function sizes() {
   // among them (as the build wrote it).
   const mine = files.filter((file) => file === 'index.html' || /\.(js|css)$/.test(file));
   const ours = sum(mine, 'gzip');
-  check(ours <= 15 * 1024, 'the page\'s own files are at most 15 KB gzipped', `${ours} bytes`);
+  check(ours <= 17 * 1024, 'the page\'s own files are at most 17 KB gzipped', `${ours} bytes`);
   rows.push(`| the page's own (${mine.join(', ')}) | ${sum(mine, 'raw')} | ${ours} |`);
   const folder = sum(files, 'gzip');
   check(folder <= 70 * 1024, 'the page folder is at most 70 KB gzipped', `${folder} bytes`);

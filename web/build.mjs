@@ -4,6 +4,9 @@
 //                   minifies it; a module the page loads only when needed
 //                   (picture.js) is named too, and stays a file of its own
 //   each .css       minified
+//   the worker      sw.js minified, to the file --worker names (not in the
+//                   folder): the template that the worker's own step
+//                   fills with the folder's list and version
 //   index.html      all that its first paint needs: style.css inline, the
 //                   first paint's script (first.js) inline, the policy that
 //                   allows both by their hashes, and a panel for each
@@ -17,7 +20,7 @@
 // prints the policy, which a host that sends one must send as it is.
 //
 // node web/build.mjs --out=DIR --files=index.html,style.css,ulohy.js,...
-//   --programs=vrh,... --name=NAME --version=X.Y [--depfile=FILE]
+//   --programs=vrh,... --name=NAME --version=X.Y --worker=FILE [--depfile=FILE]
 //   out       the page folder, which holds the programs' .wasm already
 //   depfile   gets the files read, for the build's dependencies
 import { createHash } from 'node:crypto';
@@ -30,12 +33,12 @@ import { runProgram } from './wasi.js';
 
 const web = dirname(fileURLToPath(import.meta.url));
 const { values: arg } = parseArgs({
-  options: Object.fromEntries(['out', 'files', 'programs', 'name', 'version', 'depfile']
+  options: Object.fromEntries(['out', 'files', 'programs', 'name', 'version', 'worker', 'depfile']
     .map((name) => [name, { type: 'string' }])),
 });
-if (!arg.out || !arg.files || !arg.programs || !arg.name || !arg.version) {
+if (!arg.out || !arg.files || !arg.programs || !arg.name || !arg.version || !arg.worker) {
   console.error('usage: node web/build.mjs --out=DIR --files=A,B,... --programs=P,Q,... --name=NAME ' +
-                '--version=X.Y [--depfile=FILE]');
+                '--version=X.Y --worker=FILE [--depfile=FILE]');
   process.exit(2);
 }
 const fail = (message) => {
@@ -81,6 +84,13 @@ const first = await esbuild.build({ ...settings, entryPoints: ['first.js'], form
 const script = first.outputFiles[0].text.trim();
 const style = outputs.find(([name]) => name === 'style.css')[1].trim();
 if (/<\/script/i.test(script) || /<\/style/i.test(style)) fail('an inline part would end its element early');
+
+// The worker's template: its list of files a name bound nowhere while it
+// is minified, which the minifier keeps as it is, and its version a string.
+const worker = (await esbuild.transform(readFileSync(join(web, 'sw.js'), 'utf8').replace('@PAGE_FILES@', 'PAGE_FILES'),
+  { minify: true, target: 'es2020', charset: 'utf8', legalComments: 'none' })).code;
+if (worker.split(/\bPAGE_FILES\b/).length !== 2 || !worker.includes('@PAGE_VERSION@'))
+  fail('sw.js minified lost the place of its list or of its version');
 
 // A program's output up to its first read (or to its end), as the page's
 // run writes it.
@@ -149,13 +159,14 @@ const missing = files.filter((name) => !outputs.some(([made]) => made === name))
 if (missing.length > 0) fail(`no rule makes ${missing.join(', ')}`);
 mkdirSync(arg.out, { recursive: true });
 for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), contents);
+writeFileSync(arg.worker, worker.replace(/\bPAGE_FILES\b/, '@PAGE_FILES@'));
 console.log(`The page's policy, for a host that sends one (docs/page.md):\nContent-Security-Policy: ${policy}`);
 
 if (arg.depfile) {
   const path = (file) => file.replace(/([ #])/g, '\\$1').replaceAll('$', '$$$$');
   const read = [...new Set([...Object.keys(bundled.metafile.inputs), ...Object.keys(first.metafile.inputs),
-    'index.html', 'wasi.js', 'input.js'])].map((file) => path(join(web, file)))
+    'index.html', 'wasi.js', 'input.js', 'sw.js'])].map((file) => path(join(web, file)))
     .concat(programs.map((program) => path(join(arg.out, `${program}.wasm`))));
-  const made = files.map((name) => path(join(arg.out, name)));
+  const made = files.map((name) => path(join(arg.out, name))).concat(path(arg.worker));
   writeFileSync(arg.depfile, `${made.join(' ')}: ${read.join(' ')}\n`);
 }
