@@ -76,13 +76,15 @@ async function enteredEarly({ s, server }) {
     const focused = await waitFor(s, 'the input line focused', () =>
       document.activeElement.id === 'vrh-vstup' && document.activeElement.id);
     check(focused === 'vrh-vstup', 'vrh: its input line focused before the page\'s modules');
-    for (const line of ['10', '']) {
+    // The empty line first: a lost line must be one that the program's
+    // output shows.
+    for (const line of ['', '10']) {
       await s.type(line);
       await s.press('Enter');
     }
     const early = await seen(s, 'vrh');
     const { href } = await s.evaluate(() => ({ href: location.href }));
-    check(early.text === `${(await panel(s, 'vrh')).out}10\n\n` && href === `${slow.base}/index.html#vrh`,
+    check(early.text === `${(await panel(s, 'vrh')).out}\n10\n` && href === `${slow.base}/index.html#vrh`,
       'vrh: lines entered before the page\'s modules, echoed, the page where it was', `${show(early.text)} ${href}`);
     slow.missing.clear();
     await s.evaluate(() => {
@@ -94,7 +96,7 @@ async function enteredEarly({ s, server }) {
     await waitFor(s, 'the panel\'s script', () => !document.querySelector('#program-vrh .session button').disabled);
     await s.type('45');
     await s.press('Enter');
-    await compare(s, 'vrh: lines entered before the page\'s modules, then one after', 'vrh', '10\n\n45\n');
+    await compare(s, 'vrh: lines entered before the page\'s modules, then one after', 'vrh', '\n10\n45\n');
     await workerActive(s); // its install asks the server
   } finally {
     await slow.close();
