@@ -4,7 +4,7 @@
 // a series of inputs, each run once (series.js): #program;input;input...
 // Whatever comes from an address is input, never code or markup.
 
-const encoder = new TextEncoder();
+const encoder = /* @__PURE__ */ new TextEncoder(); // first.js needs none
 export const longest = 4096; // bytes of input, UTF-8
 
 // Whether text, typed with its line ends, fits in an address.
