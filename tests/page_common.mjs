@@ -200,6 +200,18 @@ export async function example(s, what, program) {
 export const workerActive = (s) =>
   waitFor(s, 'the service worker', async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
 
+// What the page's policy does to an inline script added to it: the
+// directive that refused it, 'it ran', or 'no report' (Firefox reports a
+// refusal a while after the event).
+export const inlineScript = (s) =>
+  s.evaluate(() => new Promise((resolve) => {
+    document.addEventListener('securitypolicyviolation', (event) => resolve(event.violatedDirective));
+    const script = document.createElement('script');
+    script.textContent = 'window.inlineRan = true';
+    document.head.append(script);
+    setTimeout(() => resolve(window.inlineRan ? 'it ran' : 'no report'), 5000);
+  }));
+
 // ---- The session's controls ----
 
 export const sessionButtons = ['Kopírovat výpis', 'Uložit výpis', 'Odkaz na tento výpočet'];

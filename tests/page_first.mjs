@@ -8,8 +8,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { strictPolicy } from './page_server.mjs';
 import {
-  arg, axe, check, compare, example, load, panel, policy, programs, sessionButtons, shots, show, waitEnd, waitFor,
-  waitOutput, workerActive,
+  arg, axe, check, compare, example, inlineScript, load, panel, policy, programs, sessionButtons, shots, show,
+  waitEnd, waitFor, waitOutput, workerActive,
 } from './page_common.mjs';
 
 // What the browsers report of scripts and styles that a policy refuses.
@@ -134,14 +134,7 @@ async function noHeader({ s, server }) {
   const host = await server({ policy: null });
   try {
     await load(s, `${host.base}/index.html#operace:7%20-2`);
-    // Firefox reports the refusal a while after the event: before the run.
-    const refused = await s.evaluate(() => new Promise((resolve) => {
-      document.addEventListener('securitypolicyviolation', (event) => resolve(event.violatedDirective));
-      const script = document.createElement('script');
-      script.textContent = 'window.inlineRan = true';
-      document.head.append(script);
-      setTimeout(() => resolve(window.inlineRan ? 'it ran' : 'no report'), 5000);
-    }));
+    const refused = await inlineScript(s); // before the run: Firefox reports a while after
     check(refused.startsWith('script-src'), 'a host with no policy: the page\'s own refuses an inline script', refused);
     await compare(s, 'a host with no policy: an address with input', 'operace', '7 -2\n');
   } finally {

@@ -6,8 +6,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import {
-  arg, axe, check, compare, enter, example, load, opened, panel, policy, programs, prompt, shots,
-  show, waitEnd, waitFor, waitOutput, workerActive,
+  arg, axe, check, compare, enter, example, inlineScript, load, opened, panel, policy, programs, prompt,
+  shots, show, waitEnd, waitFor, waitOutput, workerActive,
 } from './page_common.mjs';
 
 // Each program's runs, one after another in its panel, from the keyboard:
@@ -157,16 +157,7 @@ export const cases = [
       await s.screenshot(join(shots, 'first-screen.png'));
       await axe(s, 'the first screen');
       // The policy is in force: an inline script is refused and reported.
-      const refused = await s.evaluate(
-        () =>
-          new Promise((resolve) => {
-            document.addEventListener('securitypolicyviolation', (event) => resolve(event.violatedDirective));
-            const script = document.createElement('script');
-            script.textContent = 'window.inlineRan = true';
-            document.head.append(script);
-            setTimeout(() => resolve(window.inlineRan ? 'it ran' : 'no report'), 5000);
-          }),
-      );
+      const refused = await inlineScript(s);
       check(refused.startsWith('script-src'), 'the policy refuses an inline script', refused);
       // From the keyboard: Tab reaches the first program's link (after the
       // header's links, if any), Enter opens its panel with the input line
