@@ -18,11 +18,12 @@ import { keepOffline } from './worker.js';
 if (!getComputedStyle(document.documentElement).getPropertyValue('--ink'))
   document.querySelector('link[href="style.css"]').media = 'all';
 
+const [shown] = addressed();
 const panels = new Map();
 let addressedLoad = null;
 for (const link of document.querySelectorAll('.programs a')) {
   const name = link.hash.slice(1);
-  if (name === addressed()[0]) addressedLoad = compile(name); // at once; the panel tells a failure
+  if (name === shown) addressedLoad = compile(name); // at once; the panel tells a failure
   panels.set(name, new Panel(name));
 }
 
