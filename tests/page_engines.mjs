@@ -48,6 +48,36 @@ function find(program, name) {
   return label ? label.control : [...panel.querySelectorAll('button')].find((b) => b.textContent === name);
 }
 
+// The control found, scrolled into view as a user brings it there, once it
+// is still: in the same place for three frames (a picture drawn above it
+// moves it down).  Where it is covered, or never settles, it says so
+// instead of letting the click land on something else.
+async function reach(program, name) {
+  const target = find(program, name);
+  if (!target) throw new Error(`no control ${name}${program ? ` in ${program}'s panel` : ''}`);
+  const frame = () => new Promise((resolve) => {
+    requestAnimationFrame(resolve);
+    setTimeout(resolve, 100); // no frames in a tab behind another
+  });
+  let last = '';
+  for (let same = 0, until = Date.now() + 5000; same < 3; ) {
+    target.scrollIntoView({ block: 'nearest' });
+    const { x, y, width, height } = target.getBoundingClientRect();
+    const now = `${x} ${y} ${width} ${height}`;
+    same = now === last ? same + 1 : 0;
+    last = now;
+    if (Date.now() > until) throw new Error(`${name} did not stop moving`);
+    await frame();
+  }
+  const { x, y, width, height } = target.getBoundingClientRect();
+  const hit = document.elementFromPoint(x + width / 2, y + height / 2);
+  if (!target.contains(hit) && !(target.labels && [...target.labels].includes(hit)))
+    throw new Error(`a click on ${name} would land on ${hit?.outerHTML.slice(0, 80)}`);
+  return target;
+}
+// reach() with find() beside it, for a driver that runs one function.
+const reachInPage = new Function('program', 'name', `const find = ${find}; return (${reach})(program, name);`);
+
 // ---- Chromium and Firefox: puppeteer-core ----
 
 // Firefox's colour scheme is a preference, read at its start: the dark
@@ -101,16 +131,24 @@ export async function puppeteerEngine(name, executablePath) {
         if (message.type() === 'error' || message.type() === 'warn')
           troubles.push(`console ${message.type()}: ${message.text()}`);
       });
+      // A request that the test's own next open() or reload() cancels, as
+      // the document it was made for is left, is not the page's fault; a
+      // cancelled request of the document that stays is.
+      let left = 0; // documents the test has left
+      const of = new WeakMap(); // a request, and the document it was made for
+      page.on('request', (request) => of.set(request, left));
       page.on('requestfailed', (request) => {
-        if (!request.url().endsWith('/favicon.ico'))
-          troubles.push(`request failed: ${request.url()} (${request.failure()?.errorText})`);
+        const error = request.failure()?.errorText;
+        if (request.url().endsWith('/favicon.ico')) return;
+        if (/^(net::ERR_ABORTED|NS_BINDING_ABORTED)$/.test(error) && of.get(request) < left) return;
+        troubles.push(`request failed: ${request.url()} (${error})`);
       });
       await page.setViewport(
         touch ? { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } : viewport,
       );
       if (dark && !firefox)
         await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-      const control = (program, label) => page.evaluateHandle(find, program, label);
+      const control = (program, label) => page.evaluateHandle(reachInPage, program, label);
       let printing = false;
       const screen = async () => {
         if (printing) await page.emulateMediaType(null);
@@ -122,10 +160,12 @@ export async function puppeteerEngine(name, executablePath) {
         open: async (url) => {
           await screen();
           await page.bringToFront();
+          left++;
           return page.goto(url);
         },
         reload: async () => {
           await screen();
+          left++;
           return page.reload();
         },
         type: (text) => page.keyboard.type(text),
@@ -194,6 +234,8 @@ export const errorCollector = `(${() => {
     troubles.push(`policy violation: ${event.violatedDirective} ${event.blockedURI}`));
 }})();\n`;
 
+// A port that was free a moment ago: another program may take it before
+// the driver does, which then ends, and startDriver tries another.
 const freePort = () =>
   new Promise((resolve) => {
     const probe = createServer();
@@ -207,11 +249,24 @@ const element = 'element-6066-11e4-a52e-4f735466cecf';
 const keys = { Enter: '\uE007', Tab: '\uE004', Control: '\uE009' };
 
 // One driver per session: WebKitWebDriver keeps one session at a time.
-// The browser saves downloads in the folder of XDG_DOWNLOAD_DIR.
+// The browser saves downloads in the folder of XDG_DOWNLOAD_DIR.  The
+// driver is ready when it answers; one that has ended instead (its port
+// taken meanwhile) is started again on another.
 async function startDriver(driverPath, settings) {
-  const port = await freePort();
-  const driver = spawn(driverPath, [`--port=${port}`, '--host=127.0.0.1'],
-    { stdio: 'ignore', env: { ...process.env, XDG_CONFIG_HOME: settings } });
+  for (let tries = 1; ; tries++) {
+    const port = await freePort();
+    const driver = spawn(driverPath, [`--port=${port}`, '--host=127.0.0.1'],
+      { stdio: 'ignore', env: { ...process.env, XDG_CONFIG_HOME: settings } });
+    const call = await driverAt(driver, port);
+    if (call) return call;
+    if (tries === 5) throw new Error(`${driverPath} ended at its start ${tries} times`);
+  }
+}
+
+// The calls of a driver started on `port`, once it answers; null if it
+// ends first.
+async function driverAt(driver, port) {
+  const ended = new Promise((resolve) => driver.once('exit', () => resolve(null)));
   const base = `http://127.0.0.1:${port}`;
   // Every call has a timeout: without a display a new session never answers.
   async function call(method, path, body, timeout = 60000) {
@@ -225,12 +280,13 @@ async function startDriver(driverPath, settings) {
     if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
     return value;
   }
-  for (let tries = 0; ; tries++) {
-    try {
-      if ((await call('GET', '/status', undefined, 1000)).ready) break;
-    } catch (error) {
-      if (tries === 100) throw error;
-    }
+  // As long as a loaded machine takes to start it, and more.
+  for (const until = Date.now() + 120000; ;) {
+    if (Date.now() > until) throw new Error(`WebKitWebDriver on port ${port} never answered`);
+    const ready = await Promise.race([call('GET', '/status', undefined, 5000).then((status) => status.ready,
+      () => false), ended]);
+    if (ready === null || driver.exitCode !== null || driver.signalCode !== null) return null;
+    if (ready) break;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   call.stop = () => {
@@ -327,12 +383,14 @@ export async function webdriverEngine(driverPath, browserPath) {
         press: (key) => keyActions(key === 'ctrl-d' ? ctrl('d') : keyPress(keys[key])),
         // Scrolled into view first, as a user does (actions do not).
         async click(program, label) {
-          const target = await session('POST', '/execute/sync', {
-            script: `const target = (${find}).apply(null, arguments);
-              target.scrollIntoView({ block: 'nearest' });
-              return target;`,
+          const reached = await session('POST', '/execute/async', {
+            script: `const done = arguments[arguments.length - 1];
+              (${reachInPage})(arguments[0], arguments[1])
+                .then((target) => done({ target }), (error) => done({ error: String(error) }));`,
             args: [program, label],
           });
+          if (reached.error) throw new Error(reached.error);
+          const { target } = reached;
           await session('POST', '/actions', {
             actions: [{
               type: 'pointer',
