@@ -103,9 +103,35 @@ export const waitEnd = async (s, program) =>
     const status = document.querySelector(`#program-${name} .status`).textContent;
     return new RegExp(pattern).test(status) && status;
   }, program, ended.source))[1]);
-export const waitOutput = (s, program) =>
-  waitFor(s, `${program}'s output`,
-    (name) => document.querySelector(`#program-${name} .transcript [data-kind="out"]`) !== null, program);
+
+// The panel ready for typing: shown, its program's output in it, and its
+// input line enabled and focused, so that no key typed next goes
+// elsewhere; and it is not the run (or the document) that again() left.
+export const waitInput = (s, program) =>
+  waitFor(s, `${program}'s input line, focused`, (name) => {
+    const node = document.getElementById(`program-${name}`);
+    const input = node.querySelector('.line input');
+    return !node.hidden && !node.querySelector('[data-page-test-old]') &&
+      node.querySelector('.transcript [data-kind="out"]') !== null && !input.disabled &&
+      document.activeElement === input;
+  }, program);
+
+// Does what starts a new run ("Spustit znovu": by default Enter on it,
+// which has the focus after a run), and waits until the run left is gone:
+// its transcript cleared, or the document replaced where the button loads
+// the page again.  Then waitInput() or waitEnd() waits for the new one.
+export async function again(s, program, press = () => s.press('Enter')) {
+  await s.evaluate((name) => {
+    for (const part of document.querySelectorAll(`#program-${name} .transcript > *`))
+      part.dataset.pageTestOld = '';
+    document.documentElement.dataset.pageTestOld = '';
+  }, program);
+  await press();
+  await waitFor(s, `${program}'s run left`, (name) =>
+    !document.documentElement.hasAttribute('data-page-test-old') ||
+    !document.querySelector(`#program-${name} [data-page-test-old]`), program);
+  await s.evaluate(() => document.documentElement.removeAttribute('data-page-test-old'));
+}
 
 // The panel shown (the link followed: route() has run).
 export const opened = (s, program) =>
@@ -190,7 +216,7 @@ export const programs = Object.keys(examples);
 
 export async function example(s, what, program) {
   if (program !== 'rootdemo') {
-    await waitOutput(s, program);
+    await waitInput(s, program);
     await s.type(examples[program].trimEnd());
     await s.press('Enter');
   }

@@ -8,8 +8,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { strictPolicy } from './page_server.mjs';
 import {
-  arg, axe, check, compare, example, inlineScript, load, panel, policy, programs, sessionButtons, shots, show,
-  waitEnd, waitFor, waitOutput, workerActive,
+  again, arg, axe, check, compare, example, inlineScript, load, panel, policy, programs, sessionButtons, shots, show,
+  waitEnd, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
 // What the browsers report of scripts and styles that a policy refuses.
@@ -39,27 +39,22 @@ const seen = (s, program) =>
 // scripts.
 async function beforeScripts({ s, base, server }) {
   const still = await server({ policy: `${policy}; script-src 'none'`.replace(/script-src [^;]*; /, '') });
-  try {
-    for (const program of programs) {
-      await load(s, `${still.base}/index.html#${program}`);
-      await waitFor(s, 'the page', () => document.readyState === 'complete');
-      const before = await seen(s, program);
-      await s.screenshot(join(shots, `before-scripts-${program}.png`));
-      await load(s, `${base}/index.html#${program}`);
-      if (program === 'rootdemo') await waitEnd(s, program);
-      else await waitOutput(s, program);
-      await s.click(program, 'Spustit znovu');
-      if (program === 'rootdemo') await waitEnd(s, program);
-      else await waitOutput(s, program);
-      const live = await panel(s, program);
-      check(before.shown && !before.scripted && before.styled && before.text === live.out && live.in === '',
-        `${program}: its first output in the page before any script, the live program's bytes`,
-        `${JSON.stringify(before)}\nlive: ${show(live.out)}`);
-      check(sessionButtons.every((button) => before.disabled.includes(button)),
-        `${program}: the session's buttons wait for the panel's script`, before.disabled.join(', '));
-    }
-  } finally {
-    await still.close();
+  for (const program of programs) {
+    await load(s, `${still.base}/index.html#${program}`);
+    await waitFor(s, 'the page', () => document.readyState === 'complete');
+    const before = await seen(s, program);
+    await s.screenshot(join(shots, `before-scripts-${program}.png`));
+    await load(s, `${base}/index.html#${program}`);
+    const ready = program === 'rootdemo' ? () => waitEnd(s, program) : () => waitInput(s, program);
+    await ready();
+    await again(s, program, () => s.click(program, 'Spustit znovu'));
+    await ready();
+    const live = await panel(s, program);
+    check(before.shown && !before.scripted && before.styled && before.text === live.out && live.in === '',
+      `${program}: its first output in the page before any script, the live program's bytes`,
+      `${JSON.stringify(before)}\nlive: ${show(live.out)}`);
+    check(sessionButtons.every((button) => before.disabled.includes(button)),
+      `${program}: the session's buttons wait for the panel's script`, before.disabled.join(', '));
   }
 }
 
@@ -71,36 +66,32 @@ async function beforeScripts({ s, base, server }) {
 // does, under another address: a module that failed is not asked for again.
 async function enteredEarly({ s, server }) {
   const slow = await server({ missing: new Set(['ulohy.js']) });
-  try {
-    await load(s, `${slow.base}/index.html#vrh`);
-    const focused = await waitFor(s, 'the input line focused', () =>
-      document.activeElement.id === 'vrh-vstup' && document.activeElement.id);
-    check(focused === 'vrh-vstup', 'vrh: its input line focused before the page\'s modules');
-    // The empty line first: a lost line must be one that the program's
-    // output shows.
-    for (const line of ['', '10']) {
-      await s.type(line);
-      await s.press('Enter');
-    }
-    const early = await seen(s, 'vrh');
-    const { href } = await s.evaluate(() => ({ href: location.href }));
-    check(early.text === `${(await panel(s, 'vrh')).out}\n10\n` && href === `${slow.base}/index.html#vrh`,
-      'vrh: lines entered before the page\'s modules, echoed, the page where it was', `${show(early.text)} ${href}`);
-    slow.missing.clear();
-    await s.evaluate(() => {
-      const modules = document.createElement('script');
-      modules.type = 'module';
-      modules.src = 'ulohy.js?later';
-      document.body.append(modules);
-    });
-    await waitFor(s, 'the panel\'s script', () => !document.querySelector('#program-vrh .session button').disabled);
-    await s.type('45');
+  await load(s, `${slow.base}/index.html#vrh`);
+  const focused = await waitFor(s, 'the input line focused', () =>
+    document.activeElement.id === 'vrh-vstup' && document.activeElement.id);
+  check(focused === 'vrh-vstup', 'vrh: its input line focused before the page\'s modules');
+  // The empty line first: a lost line must be one that the program's
+  // output shows.
+  for (const line of ['', '10']) {
+    await s.type(line);
     await s.press('Enter');
-    await compare(s, 'vrh: lines entered before the page\'s modules, then one after', 'vrh', '\n10\n45\n');
-    await workerActive(s); // its install asks the server
-  } finally {
-    await slow.close();
   }
+  const early = await seen(s, 'vrh');
+  const { href } = await s.evaluate(() => ({ href: location.href }));
+  check(early.text === `${(await panel(s, 'vrh')).out}\n10\n` && href === `${slow.base}/index.html#vrh`,
+    'vrh: lines entered before the page\'s modules, echoed, the page where it was', `${show(early.text)} ${href}`);
+  slow.missing.clear();
+  await s.evaluate(() => {
+    const modules = document.createElement('script');
+    modules.type = 'module';
+    modules.src = 'ulohy.js?later';
+    document.body.append(modules);
+  });
+  await waitFor(s, 'the panel\'s script', () => !document.querySelector('#program-vrh .session button').disabled);
+  await s.type('45');
+  await s.press('Enter');
+  await compare(s, 'vrh: lines entered before the page\'s modules, then one after', 'vrh', '\n10\n45\n');
+  await workerActive(s); // its install asks the server
 }
 
 // A host that sends the strict policy without the hashes of the page's
@@ -110,36 +101,28 @@ async function enteredEarly({ s, server }) {
 // program's address, and one with input.
 async function strictHost({ s, server }) {
   const host = await server({ policy: strictPolicy });
-  try {
-    await load(s, `${host.base}/index.html`);
-    await waitFor(s, 'the page styled', () =>
-      getComputedStyle(document.documentElement).getPropertyValue('--ink') !== '');
-    await s.screenshot(join(shots, 'strict-host-first-screen.png'));
-    await axe(s, 'the first screen, a host\'s policy without the hashes');
-    await load(s, `${host.base}/index.html#vrh`);
-    await example(s, 'a host\'s policy without the hashes: vrh', 'vrh');
-    const styled = await seen(s, 'vrh');
-    check(styled.styled && styled.shown, 'a host\'s policy without the hashes: styled', JSON.stringify(styled));
-    await s.screenshot(join(shots, 'strict-host-vrh.png'));
-    await load(s, `${host.base}/index.html#rootsolve:1%20-3%202`);
-    await compare(s, 'a host\'s policy without the hashes: an address with input', 'rootsolve', '1 -3 2\n');
-  } finally {
-    await host.close();
-  }
+  await load(s, `${host.base}/index.html`);
+  await waitFor(s, 'the page styled', () =>
+    getComputedStyle(document.documentElement).getPropertyValue('--ink') !== '');
+  await s.screenshot(join(shots, 'strict-host-first-screen.png'));
+  await axe(s, 'the first screen, a host\'s policy without the hashes');
+  await load(s, `${host.base}/index.html#vrh`);
+  await example(s, 'a host\'s policy without the hashes: vrh', 'vrh');
+  const styled = await seen(s, 'vrh');
+  check(styled.styled && styled.shown, 'a host\'s policy without the hashes: styled', JSON.stringify(styled));
+  await s.screenshot(join(shots, 'strict-host-vrh.png'));
+  await load(s, `${host.base}/index.html#rootsolve:1%20-3%202`);
+  await compare(s, 'a host\'s policy without the hashes: an address with input', 'rootsolve', '1 -3 2\n');
 }
 
 // A host that sends no policy, as most static hosts: the page's own
 // <meta> is in force.
 async function noHeader({ s, server }) {
   const host = await server({ policy: null });
-  try {
-    await load(s, `${host.base}/index.html#operace:7%20-2`);
-    const refused = await inlineScript(s); // before the run: Firefox reports a while after
-    check(refused.startsWith('script-src'), 'a host with no policy: the page\'s own refuses an inline script', refused);
-    await compare(s, 'a host with no policy: an address with input', 'operace', '7 -2\n');
-  } finally {
-    await host.close();
-  }
+  await load(s, `${host.base}/index.html#operace:7%20-2`);
+  const refused = await inlineScript(s); // before the run: Firefox reports a while after
+  check(refused.startsWith('script-src'), 'a host with no policy: the page\'s own refuses an inline script', refused);
+  await compare(s, 'a host with no policy: an address with input', 'operace', '7 -2\n');
 }
 
 export const cases = [

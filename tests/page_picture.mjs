@@ -4,7 +4,7 @@
 import { join } from 'node:path';
 import { viewport } from './page_engines.mjs';
 import {
-  axe, bezier, check, compare, engineName, labelSizes, load, mapping, native, shots, waitOutput,
+  again, axe, bezier, check, compare, engineName, labelSizes, load, mapping, native, shots, waitInput,
 } from './page_common.mjs';
 
 // Each program's runs, one after another in its panel, in a window 320 px
@@ -174,12 +174,12 @@ const pictureCase = (program) => ({
     for (const [i, row] of pictures[program].entries()) {
       const what = `${program} ${row.input ?? ''}: picture`;
       if (i > 0) {
-        await s.press('Enter'); // Spustit znovu
+        await again(s, program);
         check(await s.evaluate((name) => !document.querySelector(`#program-${name} .picture`), program),
           `${what}: "Spustit znovu" removed the last one`);
       }
       if (row.input !== null) {
-        await waitOutput(s, program);
+        await waitInput(s, program);
         await s.type(row.input);
         await s.press('Enter');
       }
@@ -207,7 +207,6 @@ const pictureCase = (program) => ({
       }
     }
     await s.page?.setViewport(viewport);
-    await own.close();
   },
 });
 
@@ -221,7 +220,7 @@ const darkPictures = {
       for (const program of Object.keys(pictures)) {
         for (const row of pictures[program].filter((each) => each.axe)) {
           await load(dark, `${base}/index.html#${program}`);
-          await waitOutput(dark, program);
+          await waitInput(dark, program);
           await dark.type(row.input);
           await dark.press('Enter');
           await compare(dark, `dark: ${program} ${row.input}`, program, `${row.input}\n`);

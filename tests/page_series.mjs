@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   axe, bezier, check, compare, labelSizes, load, mapping, native, opened, panel, prompt, saved, shots,
-  show, waitFor, waitOutput, workerActive,
+  show, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
 // What a run printed, as a series shows it: its values (vrh: range and
@@ -170,7 +170,7 @@ const linkOf = (base, program, inputs) => `${base}/index.html#${program};${input
 async function throws({ s, base, engine }) {
   await s.resize(320);
   await load(s, `${base}/index.html#vrh`);
-  await waitOutput(s, 'vrh');
+  await waitInput(s, 'vrh');
   await s.click('vrh', 'Řada vstupů');
   await waitFor(s, 'the series opened', () => document.querySelector('#program-vrh .series-part textarea') ===
     document.activeElement);
@@ -289,7 +289,7 @@ const divisions = ['7 0', '-7 0', '0 0', '7 2', '<b>x</b> 3', '7 "2"', '7\t-2', 
 
 async function divisors({ s, base, engine }) {
   await load(s, `${base}/index.html#operace`);
-  await waitOutput(s, 'operace');
+  await waitInput(s, 'operace');
   await s.click('operace', 'Řada vstupů');
   await waitFor(s, 'the series opened', () => Boolean(document.querySelector('#program-operace .series-part textarea')));
   await setList(s, 'operace', `${divisions.join('\n')}\n\n`);
@@ -357,7 +357,7 @@ async function badAddresses({ s, base }) {
 // what would give 51.
 async function limits({ s, base }) {
   await load(s, `${base}/index.html#operace`);
-  await waitOutput(s, 'operace');
+  await waitInput(s, 'operace');
   await s.click('operace', 'Řada vstupů');
   await waitFor(s, 'the series opened', () => Boolean(document.querySelector('#program-operace .series-part textarea')));
   await s.evaluate(() => {
@@ -409,7 +409,6 @@ async function offline({ s, server, engine }) {
   } finally {
     if (engine.can.offline) await tab.offline(false);
     await tab.close();
-    await own.close();
   }
 }
 

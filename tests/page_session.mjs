@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  axe, check, compare, engineName, enter, load, opened, panel, saved, shots, show, waitEnd, waitFor, waitOutput,
+  axe, check, compare, engineName, enter, load, opened, panel, saved, shots, show, waitEnd, waitFor, waitInput,
 } from './page_common.mjs';
 
 const copied = 'Zkopírováno do schránky. ';
@@ -42,7 +42,7 @@ async function sessionLinks({ s, base, engine }) {
     for (const [i, row] of links.entries()) {
       const what = `the link ${row.address}`;
       await load(s, `${base}/index.html#${row.program}`);
-      await waitOutput(s, row.program);
+      await waitInput(s, row.program);
       const input = await enter(s, row);
       if (row.waits) {
         await waitFor(s, 'the input echoed', (name, typed) => {
@@ -147,8 +147,8 @@ async function badAddresses({ s, base }) {
     }
     // Said as the page opens.
     if (program === 'rootdemo') await waitEnd(s, program);
-    else if (program !== 'vrhh') await waitOutput(s, program);
-    const said = await s.evaluate((selector) => document.querySelector(selector).textContent,
+    else if (program !== 'vrhh') await waitInput(s, program);
+    const said = await waitFor(s, 'the sentence', (selector) => document.querySelector(selector).textContent,
       program === 'vrhh' ? '#adresa' : `#program-${program} .note`);
     check(said === row.says, `an address with ${row.name}: its sentence`, show(said));
     if (program === 'vrhh') {
@@ -170,7 +170,7 @@ async function badAddresses({ s, base }) {
 async function longLinks({ s, base }) {
   for (const length of [4095, 4096]) {
     await load(s, `${base}/index.html#operace`);
-    await waitOutput(s, 'operace');
+    await waitInput(s, 'operace');
     const line = `7 -2${' '.repeat(length - 4)}`;
     await enter(s, { lines: [line], paste: true });
     await compare(s, `a line of ${length} bytes`, 'operace', `${line}\n`);
@@ -198,7 +198,7 @@ async function backAndForward({ s, base }) {
     window.firstRun = document.querySelector('#program-vrh .transcript').firstChild;
   });
   await s.click(null, 'operace');
-  await waitOutput(s, 'operace');
+  await waitInput(s, 'operace');
   await s.evaluate(() => history.back());
   await opened(s, 'vrh');
   check(await s.evaluate(() => document.querySelector('#program-vrh .transcript').firstChild === window.firstRun),

@@ -6,8 +6,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import {
-  arg, axe, check, compare, enter, example, inlineScript, load, opened, panel, policy, programs, prompt,
-  shots, show, waitEnd, waitFor, waitOutput, workerActive,
+  again, arg, axe, check, compare, enter, example, inlineScript, load, opened, panel, policy, programs, prompt,
+  shots, show, waitEnd, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
 // Each program's runs, one after another in its panel, from the keyboard:
@@ -56,10 +56,10 @@ const inputCase = (program) => ({
       if (i > 0) {
         const { focus } = await panel(s, program);
         check(focus === 'Spustit znovu', `${program}: "Spustit znovu" has the focus after a run`, focus);
-        await s.press('Enter');
+        await again(s, program);
       }
       // The prompt comes before any input: the program waits for it.
-      if (program !== 'rootdemo') await waitOutput(s, program);
+      if (program !== 'rootdemo') await waitInput(s, program);
       const input = await enter(s, rows[i]);
       if (rows[i].paste)
         check(input.length > 1 << 19, `${program}: ${rows[i].name}: the input line takes half a megabyte at least`,
@@ -80,7 +80,7 @@ const inputCase = (program) => ({
 // kept: the page's worker installed while the host sent that policy, so
 // it keeps it with the files; the page lets go of the worker, so that the
 // host's policy as it is now is seen again.
-const loadFailure = (name, change, again, kept = false) => ({
+const loadFailure = (name, change, right, kept = false) => ({
   name,
   // The browsers report the failed load and the refused compile
   // themselves (Firefox as page errors); the page must not let a rejection
@@ -112,11 +112,10 @@ const loadFailure = (name, change, again, kept = false) => ({
     check(shown.focus === 'Spustit znovu', `${name}: "Spustit znovu" has the focus`, shown.focus);
     await s.screenshot(join(shots, `${name.replace(/\W+/g, '-')}.png`));
     if (kept) await waitFor(s, 'the worker let go', async () => !(await navigator.serviceWorker.getRegistration()));
-    Object.assign(wrong, again);
+    Object.assign(wrong, right);
     // Where the policy refused, the page loads itself again.
-    await s.press('Enter');
+    await again(s, 'vrh');
     await example(s, `${name}, served right`, 'vrh');
-    await wrong.close();
   },
 });
 
@@ -128,6 +127,7 @@ const typedAhead = (program, row) => ({
   async run({ s, server }) {
     const slow = await server({ held: new Set([`${program}.wasm`]) });
     await load(s, `${slow.base}/index.html#${program}`);
+    await waitInput(s, program);
     await waitFor(s, 'the panel\'s script', (name) =>
       !document.querySelector(`#program-${name} .session button`).disabled, program);
     const input = await enter(s, row);
@@ -137,7 +137,6 @@ const typedAhead = (program, row) => ({
     slow.release();
     await compare(s, `${program}: ${row.name} while it loads`, program, input);
     await workerActive(s); // its install, once the program has come, asks the server
-    await slow.close();
   },
 });
 
@@ -165,7 +164,7 @@ export const cases = [
       for (let i = 0; i < 5 && !(await s.evaluate(() => document.activeElement.hash === '#vrh')); i++)
         await s.press('Tab');
       await s.press('Enter');
-      await waitOutput(s, 'vrh');
+      await opened(s, 'vrh');
       const { focus } = await panel(s, 'vrh');
       check(focus === 'Vstup programu', 'a link opens its program, the input line focused', focus);
       const manifest = await s.evaluate(async () => {
@@ -200,10 +199,10 @@ export const cases = [
     name: 'operace: "Spustit znovu" with text in the input line',
     async run({ s, base }) {
       await load(s, `${base}/index.html#operace`);
-      await waitOutput(s, 'operace');
+      await waitInput(s, 'operace');
       await s.type('5');
-      await s.click('operace', 'Spustit znovu');
-      await waitOutput(s, 'operace');
+      await again(s, 'operace', () => s.click('operace', 'Spustit znovu'));
+      await waitInput(s, 'operace');
       const { value } = await panel(s, 'operace');
       check(value === '', 'operace: a new run starts with an empty input line', show(value));
       await s.type('7 -2');
@@ -217,11 +216,11 @@ export const cases = [
     name: 'vrh: to operace and back by the links',
     async run({ s, base }) {
       await load(s, `${base}/index.html#vrh`);
-      await waitOutput(s, 'vrh');
+      await waitInput(s, 'vrh');
       await s.type('20');
       await s.press('Enter');
       await s.click(null, 'operace');
-      await waitOutput(s, 'operace');
+      await waitInput(s, 'operace');
       await s.click(null, 'vrh');
       await opened(s, 'vrh');
       const back = await panel(s, 'vrh');
@@ -238,11 +237,11 @@ export const cases = [
       await opened(s, 'vrh');
       const done = await panel(s, 'vrh');
       check(done.focus === 'Spustit znovu', 'vrh: back to it finished, "Spustit znovu" has the focus', done.focus);
-      await s.press('Enter');
-      await waitOutput(s, 'vrh');
-      const again = await panel(s, 'vrh');
-      check(again.text === prompt('vrh') && again.focus === 'Vstup programu', 'vrh: and Enter runs it again',
-        JSON.stringify(again));
+      await again(s, 'vrh');
+      await waitInput(s, 'vrh');
+      const rerun = await panel(s, 'vrh');
+      check(rerun.text === prompt('vrh') && rerun.focus === 'Vstup programu', 'vrh: and Enter runs it again',
+        JSON.stringify(rerun));
     },
   },
   loadFailure('vrh.wasm answered 404', { missing: new Set(['vrh.wasm']) }, { missing: new Set() }),
@@ -260,7 +259,7 @@ export const cases = [
       try {
         await load(phone, `${base}/index.html`);
         await phone.tap(null, 'rootsolve');
-        await waitOutput(phone, 'rootsolve');
+        await waitInput(phone, 'rootsolve');
         await phone.tap('rootsolve', 'Vstup programu');
         await phone.type('1 -3');
         await phone.tap('rootsolve', 'Odeslat řádek');
@@ -294,7 +293,7 @@ export const cases = [
         await dark.screenshot(join(shots, 'first-screen-dark.png'));
         await axe(dark, 'the first screen, dark');
         await load(dark, `${base}/index.html#rootsolve`);
-        await waitOutput(dark, 'rootsolve');
+        await waitInput(dark, 'rootsolve');
         await dark.type('1 -3 2');
         await dark.press('Enter');
         await compare(dark, 'dark: rootsolve', 'rootsolve', '1 -3 2\n');
