@@ -1,9 +1,15 @@
 # Writes the page's service worker: cmake -DPAGE_DIR=... -DFILES=a,b,c
-# -DTEMPLATE=web/sw.js -P wasm-page-worker.cmake.  Its version is computed
-# from the bytes of the files it keeps (named relative to PAGE_DIR) and of
-# the template, so the same folder always gives the same sw.js and a change
-# of any one file a new one.
+# [-DLIST=file] -DTEMPLATE=web/sw.js -P wasm-page-worker.cmake.  It keeps
+# the files named in FILES and in LIST, a file of names one a line,
+# relative to PAGE_DIR, in the order of their names.  Its version is
+# computed from their bytes and the template's, so the same folder always
+# gives the same sw.js and a change of any one file a new one.
 string(REPLACE "," ";" FILES "${FILES}")
+if(LIST)
+  file(STRINGS ${LIST} listed)
+  list(APPEND FILES ${listed})
+endif()
+list(SORT FILES)
 set(list "[\n")
 set(sums)
 foreach(file IN LISTS FILES)

@@ -15,7 +15,7 @@ import {
 // What the browsers report of scripts and styles that a policy refuses.
 const refusals = [/^console error: .*violates the following Content Security Policy directive/,
                   /^page error: Content-Security-Policy: /, /^policy violation: (script|style)-src(-elem)? /,
-                  /^request failed: .*\/ulohy\.js \(/];
+                  /^request failed: .*\/ulohy-\w+\.js \(/];
 
 // Whether a panel is on the screen, its transcript and its session's
 // buttons as they are; and whether any script of the page has run (the
@@ -84,7 +84,7 @@ async function enteredEarly({ s, server }) {
   await s.evaluate(() => {
     const modules = document.createElement('script');
     modules.type = 'module';
-    modules.src = 'ulohy.js?later';
+    modules.src = `${document.querySelector('script[type="module"]').getAttribute('src')}?later`;
     document.body.append(modules);
   });
   await waitFor(s, 'the panel\'s script', () => !document.querySelector('#program-vrh .session button').disabled);
@@ -130,7 +130,7 @@ export const cases = [
   {
     name: 'lines entered before the page\'s modules',
     allow: [/^console error: Failed to load resource: the server responded with a status of 404/,
-            /^request failed: .*\/ulohy\.js \(/, /^page error: Loading module from .*ulohy\.js/],
+            /^request failed: .*\/ulohy-\w+\.js \(/, /^page error: Loading module from .*ulohy-\w+\.js/],
     run: enteredEarly,
   },
   { name: 'a host\'s policy without the hashes', allow: refusals, run: strictHost },

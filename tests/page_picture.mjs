@@ -153,11 +153,9 @@ function checkPicture(what, program, out, row, got) {
 const shotName = (program, input) =>
   join(shots, `picture-${program}${input ? `-${input.replace(/-/g, 'm').replace(/\W+/g, '_')}` : ''}.png`);
 
-// The panel's box, once the module is loaded: the panel's own import of
-// it, which came first, has then been answered.
+// The panel's box, which comes with the run's end, in view.
 async function showPicture(s, program) {
-  await s.evaluate(async (name) => {
-    await import(new URL('picture.js', location.href));
+  await s.evaluate((name) => {
     document.querySelector(`#program-${name} .picture`)?.scrollIntoView({ block: 'center' });
   }, program);
   return pictureOf(s, program);

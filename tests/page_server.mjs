@@ -22,12 +22,17 @@
 //            /page-test.js (a file of this origin, as the policy wants)
 // Every 404 that the test did not ask for is kept in `troubles`, every
 // file sent in `sent` ({ address, at }: its Date.now()).  Names in
-// missing, instead and held are addresses without their leading slash;
-// instead's files are of the address's own folder.
+// missing, instead and held are addresses without their leading slash,
+// a file's name without the hash of its content that the build puts in
+// it (vrh.wasm for vrh-5F06918E.wasm); instead's files are of the
+// address's own folder.
 import { createHash } from 'node:crypto';
 import { readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, sep } from 'node:path';
+
+// A file's name without its content's hash.
+export const plain = (name) => name.replace(/-[0-9A-Z]{8}(\.[a-z]+)$/, '$1');
 
 export const strictPolicy =
   "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
@@ -90,16 +95,17 @@ export async function serve(settings) {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = path.endsWith('/') ? `${path}index.html` : path;
     const address = name.slice(1);
+    const key = plain(address); // as missing, instead and held name it
     // The folder the address falls in, and the file's name in it.
     const [top, ...rest] = address.split('/');
     const [root, within] = rest.length && server.folders.has(top)
       ? [server.folders.get(top), rest.join('/')] : [server.root, address];
-    const file = normalize(join(root, server.instead.get(address) ?? within));
+    const file = normalize(join(root, server.instead.get(key) ?? within));
     let body = null;
     let changed = started; // when the bytes sent last changed
     if (name === '/page-test.js' && server.inject) {
       body = Buffer.from(server.inject);
-    } else if (file.startsWith(normalize(root) + sep) && types[extname(file)] && !server.missing.has(address)) {
+    } else if (file.startsWith(normalize(root) + sep) && types[extname(file)] && !server.missing.has(key)) {
       try {
         body = readFileSync(file);
         changed = statSync(file).mtimeMs;
@@ -122,7 +128,7 @@ export async function serve(settings) {
     const answer = () => {
       if (request.method !== 'GET' || body === null) {
         // Firefox asks for /favicon.ico of its own accord.
-        if (name !== '/favicon.ico' && !server.missing.has(address))
+        if (name !== '/favicon.ico' && !server.missing.has(key))
           server.troubles.push(`404: ${request.method} ${path}`);
         response.writeHead(404, policy);
         response.end();
@@ -150,7 +156,7 @@ export async function serve(settings) {
       server.sent.push({ address, at: Date.now() });
     };
     const delayed = server.delay > 0 ? () => setTimeout(answer, server.delay) : answer;
-    if (server.held.has(address)) waiting.push(delayed);
+    if (server.held.has(key)) waiting.push(delayed);
     else delayed();
   });
   await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));

@@ -5,6 +5,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { plain } from './page_server.mjs';
 import {
   again, arg, axe, check, compare, enter, example, inlineScript, load, opened, panel, policy, programs, prompt,
   shots, show, waitEnd, waitFor, waitInput, workerActive,
@@ -86,7 +87,7 @@ const loadFailure = (name, change, right, kept = false) => ({
   // themselves (Firefox as page errors); the page must not let a rejection
   // through.
   allow: [/^console error: Failed to load resource: the server responded with a status of 404/,
-          /^request failed: .*\/vrh\.wasm \(/,
+          /^request failed: .*\/vrh-\w+\.wasm \(/,
           /^console error: .*'wasm-unsafe-eval'/,
           /^page error: Content-Security-Policy: The page’s settings blocked WebAssembly/],
   async run({ s, server }) {
@@ -311,10 +312,10 @@ export const cases = [
 
 // What a first view of each program loads, and the whole folder, which the
 // service worker fetches at the first visit, each file gzipped at level 9
-// as a host would send it: at most 25 KB and 70 KB; the page's own files
-// at most 17 KB (their style twice: inline in index.html, and the file
-// for the guide and for a host whose policy refuses the inline one).  The
-// table goes to page-figures.md; the times are bench/page's.
+// as a host would send it: at most 26 KB and 75 KB; the page's own files
+// at most 20 KB (their style three times: inline in index.html and in
+// navod.html, and the file for a host whose policy refuses the inline
+// one).  The table goes to page-figures.md; the times are bench/page's.
 export function sizes() {
   // The folder as the build made it: the files its worker keeps, and the
   // worker (a build folder may hold files of an older build).
@@ -325,22 +326,23 @@ export function sizes() {
     return [file, { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length }];
   }));
   const sum = (names, kind) => names.reduce((total, name) => total + size[name][kind], 0);
-  const own = ['index.html', 'style.css', 'ulohy.js'];
+  const named = (wanted) => files.find((file) => plain(file) === wanted);
+  const own = ['index.html', 'style.css', 'ulohy.js'].map(named);
   const rows = ['| what | raw | gzipped |', '|---|---:|---:|'];
   for (const program of programs) {
-    const view = [...own, `${program}.wasm`];
+    const view = [...own, named(`${program}.wasm`)];
     const gzip = sum(view, 'gzip');
-    check(gzip <= 25 * 1024, `a first view of ${program} loads at most 25 KB gzipped`, `${gzip} bytes`);
+    check(gzip <= 26 * 1024, `a first view of ${program} loads at most 26 KB gzipped`, `${gzip} bytes`);
     rows.push(`| a first view of \`${program}\` (${view.join(', ')}) | ${sum(view, 'raw')} | ${gzip} |`);
   }
   // The page's own: its HTML, its scripts and style sheets, the worker
   // among them (as the build wrote it).
   const mine = files.filter((file) => file === 'index.html' || /\.(js|css)$/.test(file));
   const ours = sum(mine, 'gzip');
-  check(ours <= 17 * 1024, 'the page\'s own files are at most 17 KB gzipped', `${ours} bytes`);
+  check(ours <= 20 * 1024, 'the page\'s own files are at most 20 KB gzipped', `${ours} bytes`);
   rows.push(`| the page's own (${mine.join(', ')}) | ${sum(mine, 'raw')} | ${ours} |`);
   const folder = sum(files, 'gzip');
-  check(folder <= 70 * 1024, 'the page folder is at most 70 KB gzipped', `${folder} bytes`);
+  check(folder <= 75 * 1024, 'the page folder is at most 75 KB gzipped', `${folder} bytes`);
   rows.push(`| the folder, ${files.length} files | ${sum(files, 'raw')} | ${folder} |`);
   for (const file of files) rows.push(`| \`${file}\` | ${size[file].raw} | ${size[file].gzip} |`);
   const table = rows.join('\n');

@@ -1,9 +1,13 @@
-// Makes the page's own files, from the sources in web/ and the programs'
-// WebAssembly, in the page folder:
+// Makes the page's own files, from the sources in web/, the programs'
+// WebAssembly and the guide, in the page folder.  Every file that
+// index.html loads has its content's hash in its name (ulohy-5XQ2ZK7M.js,
+// vrh-0A1B2C3D.wasm), and the files that load it name it so: a page never
+// runs a file of another build, whatever a browser or a host keeps.
 //   each .js named  esbuild bundles it with the modules it imports, and
 //                   minifies it; a module the page loads only when needed
 //                   (picture.js) is named too, and stays a file of its own
 //   each .css       minified
+//   each program    its .wasm, copied under its hashed name
 //   the worker      sw.js minified, to the file --worker names (not in the
 //                   folder): the template that the worker's own step
 //                   fills with the folder's list and version
@@ -15,30 +19,38 @@
 //                   by the page's own loader (wasi.js), and its series
 //                   button unless it ends without reading; the project's name
 //                   and version in the footer
+//   navod.html      the guide, docs/navod.md as cmark makes it, its style
+//                   inline as index.html's, its headings with the ids that
+//                   its links use, and its example addresses links to the
+//                   page beside it
 // Nothing else may come out: a module that a lazily loaded one shares with
-// the page would become a chunk of its own, which no list names.  It
-// prints the policy, which a host that sends one must send as it is.
+// the page would become a chunk of its own, which no list names.  Files of
+// an earlier build are removed from the folder.  It prints the policy,
+// which a host that sends one must send as it is.
 //
 // node web/build.mjs --out=DIR --files=index.html,style.css,ulohy.js,...
-//   --programs=vrh,... --name=NAME --version=X.Y --worker=FILE [--depfile=FILE]
-//   out       the page folder, which holds the programs' .wasm already
+//   --programs=vrh,... --wasm=DIR --guide=FILE --cmark=FILE --name=NAME
+//   --version=X.Y --worker=FILE --list=FILE [--depfile=FILE]
+//   out       the page folder
+//   wasm      where the programs' .wasm are
+//   list      gets the names of the files made, one a line, for the worker
 //   depfile   gets the files read, for the build's dependencies
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import * as esbuild from 'esbuild';
+import { guide } from './guide.mjs';
 import { runProgram } from './wasi.js';
 
 const web = dirname(fileURLToPath(import.meta.url));
-const { values: arg } = parseArgs({
-  options: Object.fromEntries(['out', 'files', 'programs', 'name', 'version', 'worker', 'depfile']
-    .map((name) => [name, { type: 'string' }])),
-});
-if (!arg.out || !arg.files || !arg.programs || !arg.name || !arg.version || !arg.worker) {
-  console.error('usage: node web/build.mjs --out=DIR --files=A,B,... --programs=P,Q,... --name=NAME ' +
-                '--version=X.Y --worker=FILE [--depfile=FILE]');
+const options = ['out', 'files', 'programs', 'wasm', 'guide', 'cmark', 'name', 'version', 'worker', 'list', 'depfile'];
+const { values: arg } = parseArgs({ options: Object.fromEntries(options.map((name) => [name, { type: 'string' }])) });
+if (options.slice(0, -1).some((name) => !arg[name])) {
+  console.error('usage: node web/build.mjs --out=DIR --files=A,B,... --programs=P,Q,... --wasm=DIR --guide=FILE ' +
+                '--cmark=FILE --name=NAME --version=X.Y --worker=FILE --list=FILE [--depfile=FILE]');
   process.exit(2);
 }
 const fail = (message) => {
@@ -53,7 +65,19 @@ const programs = arg.programs.split(',');
 // that its hashes name.
 const strict = (script, style) =>
   `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${script}; style-src 'self' ${style}`;
-const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+const sha256 = (bytes, encoding) => createHash('sha256').update(bytes).digest(encoding);
+const hash = (text) => `'sha256-${sha256(text, 'base64')}'`;
+
+// A file's name without the hash of its content: ulohy-5XQ2ZK7M.js is
+// ulohy.js.
+const plain = (name) => name.replace(/-[0-9A-Z]{8}(\.[a-z]+)$/, '$1');
+
+// Each program's WebAssembly under its hashed name, which its panel names
+// (data-wasm).
+const wasm = Object.fromEntries(programs.map((program) => {
+  const bytes = readFileSync(join(arg.wasm, `${program}.wasm`));
+  return [program, { name: `${program}-${sha256(bytes, 'hex').slice(0, 8).toUpperCase()}.wasm`, bytes }];
+}));
 
 // The same sources give the same bytes, from any folder: no source map,
 // no comment, no path.
@@ -72,17 +96,25 @@ const bundled = await esbuild.build({
   ...settings,
   entryPoints: files.filter((file) => /\.(js|css)$/.test(file)),
   outdir: arg.out,
+  entryNames: '[name]-[hash]',
   splitting: true,
   format: 'esm',
 });
-const outputs = bundled.outputFiles.map((file) => [relative(arg.out, file.path), file.text]);
-const stray = outputs.map(([name]) => name).filter((name) => !files.includes(name));
+// Each output under its hashed name, and which of the files named it is.
+const named = new Map(); // plain name: hashed name
+const outputs = bundled.outputFiles.map((file) => {
+  const name = relative(arg.out, file.path);
+  const entry = bundled.metafile.outputs[relative(web, file.path)]?.entryPoint;
+  if (entry) named.set(entry, name);
+  return [name, file.text];
+});
+const stray = outputs.map(([name]) => name).filter((name) => !files.includes(plain(name)));
 if (stray.length > 0)
   fail(`esbuild made ${stray.join(', ')}: code that a module loaded when needed shares with another ` +
        'file of the page, or a module loaded when needed that is not named among the files');
 const first = await esbuild.build({ ...settings, entryPoints: ['first.js'], format: 'iife' });
 const script = first.outputFiles[0].text.trim();
-const style = outputs.find(([name]) => name === 'style.css')[1].trim();
+const style = outputs.find(([name]) => plain(name) === 'style.css')[1].trim();
 if (/<\/script/i.test(script) || /<\/style/i.test(style)) fail('an inline part would end its element early');
 
 // The worker's template: its list of files a name bound nowhere while it
@@ -95,7 +127,7 @@ if (worker.split(/\bPAGE_FILES\b/).length !== 2 || !worker.includes('@PAGE_VERSI
 // A program's output up to its first read (or to its end), as the page's
 // run writes it.
 async function firstOutput(program) {
-  const module = new WebAssembly.Module(readFileSync(join(arg.out, `${program}.wasm`)));
+  const module = new WebAssembly.Module(wasm[program].bytes);
   const written = [];
   let read;
   const reading = new Promise((resolve) => {
@@ -128,6 +160,12 @@ function text(program, bytes) {
   return decoded.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;').replaceAll('\r', '&#13;');
 }
 
+// A page's references to the page's own files, by their plain names in
+// the source, made their hashed names.
+const hashed = (html) =>
+  html.replace(/ (src|href)="([\w.]+)"/g, (attribute, kind, name) =>
+    (named.has(name) ? ` ${kind}="${named.get(name)}"` : attribute));
+
 let index = readFileSync(join(web, 'index.html'), 'utf8').replace(/<!--[^]*?-->\n/g, '');
 const template = index.match(/<template id="panel">\n([^]*?)<\/template>\n/);
 if (!template) fail('index.html has no <template id="panel">');
@@ -139,8 +177,11 @@ for (const program of programs) {
   const { output, ended } = await firstOutput(program);
   const shown = output.length > 0 ? `<span data-kind="out">${text(program, output)}</span>` : '';
   // A program that reads nothing has no series.
-  const filled = { PROGRAM: program, WHAT: what[1].replace(/\s+/g, ' '), OUTPUT: shown, SERIES: ended ? ' hidden' : '' };
-  panels.push(template[1].replace(/@(PROGRAM|WHAT|OUTPUT|SERIES)@/g, (token, name) => filled[name]));
+  const filled = {
+    PROGRAM: program, WHAT: what[1].replace(/\s+/g, ' '), WASM: wasm[program].name, OUTPUT: shown,
+    SERIES: ended ? ' hidden' : '',
+  };
+  panels.push(template[1].replace(/@(PROGRAM|WHAT|WASM|OUTPUT|SERIES)@/g, (token, name) => filled[name]));
 }
 const policy = strict(hash(script), hash(style));
 const values = {
@@ -152,21 +193,35 @@ const values = {
   PROJECT_VERSION: arg.version,
 };
 // In one pass: nothing written in is read again.
-index = index.replace(/@([A-Z_]+)@/g, (token, name) => values[name] ?? fail(`index.html: ${token} is not a value the build knows`));
-outputs.push(['index.html', index]);
+const filledIn = (html, what) =>
+  html.replace(/@([A-Z_]+)@/g, (token, name) => values[name] ?? fail(`${what}: ${token} is not a value the build knows`));
+outputs.push(['index.html', hashed(filledIn(index, 'index.html'))]);
 
-const missing = files.filter((name) => !outputs.some(([made]) => made === name));
+// The guide, under the same policy: its style is index.html's.
+const body = execFileSync(arg.cmark, [arg.guide], { encoding: 'utf8' });
+values.GUIDE = guide(body).trimEnd();
+const navod = readFileSync(join(web, 'navod.html'), 'utf8').replace(/<!--[^]*?-->\n/g, '');
+outputs.push(['navod.html', hashed(filledIn(navod, 'navod.html'))]);
+
+for (const { name, bytes } of Object.values(wasm)) outputs.push([name, bytes]);
+const missing = files.filter((name) => !outputs.some(([made]) => plain(made) === name));
 if (missing.length > 0) fail(`no rule makes ${missing.join(', ')}`);
 mkdirSync(arg.out, { recursive: true });
+// What an earlier build made and this one has not.
+const made = new Set(outputs.map(([name]) => name));
+for (const name of readdirSync(arg.out))
+  if (/^\w+(-[0-9A-Z]{8})?\.(js|css|wasm)$/.test(name) && name !== 'sw.js' && !made.has(name))
+    rmSync(join(arg.out, name));
 for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), contents);
+writeFileSync(arg.list, `${outputs.map(([name]) => name).join('\n')}\n`);
 writeFileSync(arg.worker, worker.replace(/\bPAGE_FILES\b/, '@PAGE_FILES@'));
 console.log(`The page's policy, for a host that sends one (docs/page.md):\nContent-Security-Policy: ${policy}`);
 
 if (arg.depfile) {
   const path = (file) => file.replace(/([ #])/g, '\\$1').replaceAll('$', '$$$$');
   const read = [...new Set([...Object.keys(bundled.metafile.inputs), ...Object.keys(first.metafile.inputs),
-    'index.html', 'wasi.js', 'input.js', 'sw.js'])].map((file) => path(join(web, file)))
-    .concat(programs.map((program) => path(join(arg.out, `${program}.wasm`))));
-  const made = files.map((name) => path(join(arg.out, name))).concat(path(arg.worker));
+    'index.html', 'navod.html', 'guide.mjs', 'wasi.js', 'input.js', 'sw.js'])].map((file) => path(join(web, file)))
+    .concat(programs.map((program) => path(join(arg.wasm, `${program}.wasm`))), path(arg.guide));
+  const made = ['index.html', 'navod.html'].map((name) => path(join(arg.out, name))).concat(path(arg.list), path(arg.worker));
   writeFileSync(arg.depfile, `${made.join(' ')}: ${read.join(' ')}\n`);
 }

@@ -5,9 +5,12 @@
 // focuses its input line right after the first frame, so that typing goes
 // there at once; asks for that program's WebAssembly, which load.js takes;
 // and echoes each line entered before the panel's own script has come, as
-// the panel does, which the panel then hands to its program.
+// the panel does, which the panel then hands to its program.  Where the
+// page's modules cannot be had, as a new build has replaced them, it loads
+// that build (stale.js).
 import { addressed, show } from './address.js';
 import { entersLine } from './input.js';
+import { reloadIfReplaced } from './stale.js';
 
 const [name] = addressed();
 const panel = show(name);
@@ -15,10 +18,14 @@ if (panel) {
   // Not before: the focus would lay out the page, and the input line's
   // first layout would cost the first frame a third of its time.
   requestAnimationFrame(() => setTimeout(() => panel.querySelector('input').focus()));
-  const file = `${name}.wasm`;
+  const file = panel.dataset.wasm;
   self.firstFetch = { file, response: fetch(file) };
   self.firstFetch.response.catch(() => {}); // load.js tells a failure
 }
+
+addEventListener('error', (event) => {
+  if (event.target instanceof HTMLScriptElement) reloadIfReplaced();
+}, true);
 
 // A line entered, by Enter or its button; left to the panel's script once
 // it has come, which handles the event first.

@@ -1,5 +1,7 @@
 // A program's WebAssembly, fetched and compiled once for all its runs, and
-// the sentence the panel says when that fails.
+// the sentence the panel says when that fails.  Its file's name, which its
+// panel gives, has the hash of its bytes.
+import { reloadIfReplaced } from './stale.js';
 
 // Whether the host's Content-Security-Policy lets the page run
 // WebAssembly at all, asked once of an empty module (the policy of a page
@@ -76,7 +78,7 @@ function fetchedEarly(file) {
 // A host that does not serve .wasm as application/wasm still works, only
 // without compiling while the file arrives.
 export function compile(name) {
-  const file = `${name}.wasm`;
+  const file = document.getElementById(`program-${name}`).dataset.wasm;
   return once(file, async (failed) => {
     if (wasmRefusal) throw refused(file, wasmRefusal);
     const url = new URL(file, import.meta.url);
@@ -86,6 +88,8 @@ export function compile(name) {
     } catch (error) {
       throw new LoadError(`soubor ${file} se nepodařilo stáhnout (${said(error)})`);
     }
+    // Gone with its build: the page loads the new one, if the host has it.
+    if (response.status === 404 && (await reloadIfReplaced())) return new Promise(() => {});
     if (!response.ok)
       throw new LoadError(
         `soubor ${file} se nepodařilo stáhnout, server odpověděl ${response.status}` +

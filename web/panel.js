@@ -4,10 +4,11 @@
 // program itself.  Each run starts the program's WebAssembly anew.  The
 // panel is in the page as the build wrote it (index.html), with the
 // program's first output, which the first run takes over.
-import { fits, longest } from './address.js';
+import { fits, longest, wellFormed } from './address.js';
 import { Input, entersLine } from './input.js';
 import { LoadError, compile, said } from './load.js';
 import { controls, copy, save } from './session.js';
+import { reloadIfReplaced } from './stale.js';
 import { Differs, runProgram } from './wasi.js';
 
 const encoder = new TextEncoder();
@@ -89,6 +90,10 @@ export class Panel {
     const write = (fd, bytes) => {
       if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
     };
+    // Asked for now, so that the picture comes with the run's end, not
+    // after it, moving the controls below as they are reached for.
+    const picture = import('./picture.js');
+    picture.catch(() => {}); // told at the end
     compile(this.name)
       .then((module) => runProgram(module, run.input, write, shown).catch((error) => {
         if (!(error instanceof Differs) || !current()) throw error;
@@ -96,28 +101,35 @@ export class Panel {
         return runProgram(module, run.input, write);
       }))
       .then(
-        (status) => current() && (this.finished(`Program skončil s návratovým kódem ${status}.`), this.draw(run)),
+        (status) => current() && this.ended(run, `Program skončil s návratovým kódem ${status}.`, picture),
         (error) => current() && this.failed(error),
       );
   }
 
-  // The picture of a run's result (picture.js, loaded only now).
-  draw(run) {
+  // The end of a run, and the picture of its result, together.
+  ended(run, message, picture) {
     const output = [...this.transcript.children].map((span) => (span.dataset.kind === 'out' ? span.textContent : ''));
-    import('./picture.js')
-      .then((picture) => this.run === run && picture.show(this, output.join('')))
-      .catch((error) => {
-        if (this.run === run) this.status.textContent += ` Obrázek se nepodařilo nakreslit (${said(error)}).`;
-      });
+    picture.then(
+      (drawing) => {
+        if (this.run !== run) return;
+        this.finished(message);
+        drawing.show(this, output.join(''));
+      },
+      async (error) => {
+        if (this.run !== run || (await reloadIfReplaced())) return;
+        this.finished(`${message} Obrázek se nepodařilo nakreslit (${said(error)}).`);
+      },
+    );
   }
 
   // A series of runs (series.js, loaded only now) opened or closed; or an
   // address's row of inputs run.  It is lent what it shares with the page.
   openSeries(row) {
     import('./series.js')
-      .then((series) => series.open(this, { compile, runProgram, Input, fits, longest, copy, save }, row))
-      .catch((error) => {
-        this.note.textContent = `Řadu se nepodařilo načíst (${said(error)}).`;
+      .then((series) => series.open(this, { compile, runProgram, Input, fits, longest, wellFormed, copy, save, reloadIfReplaced },
+        row))
+      .catch(async (error) => {
+        if (!(await reloadIfReplaced())) this.note.textContent = `Řadu se nepodařilo načíst (${said(error)}).`;
       });
   }
 

@@ -6,7 +6,8 @@
 // and linked as #program;input;input;... with each input percent-encoded.
 // Loaded when a series is first asked for; the page lends it its loader,
 // its input queue, its limit of an address's input and its clipboard and
-// file (`page`), which would otherwise be a chunk of their own.
+// file, and its check of what an address can hold (`page`), which would
+// otherwise be a chunk of their own.
 
 const most = 50; // inputs
 const encoder = new TextEncoder();
@@ -124,12 +125,14 @@ function build(panel, page) {
   return series;
 }
 
-// Runs the inputs one after another, in order, then shows the table.
+// Runs the inputs one after another, in order, then shows the table and
+// the picture together, so that nothing moves once it is shown.
 async function run(panel, page, series, inputs) {
   const token = {};
   series.run = token;
   series.result.replaceChildren();
   series.say.textContent = 'Řada běží…';
+  const picture = import('./picture.js').catch((error) => error);
   const runs = [];
   try {
     for (const input of inputs) {
@@ -140,9 +143,14 @@ async function run(panel, page, series, inputs) {
     if (series.run === token) series.say.textContent = `Řadu se nepodařilo spustit: ${error.message ?? error}.`;
     return;
   }
+  const drawing = await picture;
+  if (series.run !== token || (drawing instanceof Error && (await page.reloadIfReplaced()))) return;
   series.say.textContent =
     `Hotovo, počet běhů: ${runs.length}. Vstup v prvním sloupci tabulky ukáže svůj běh v terminálu.`;
   table(panel, page, series, runs);
+  if (drawing instanceof Error)
+    series.say.textContent += ` Obrázek se nepodařilo nakreslit (${drawing.message ?? drawing}).`;
+  else drawing.series((box) => series.result.querySelector('.table').after(box), panel.name, runs);
 }
 
 function table(panel, page, series, runs) {
@@ -179,17 +187,20 @@ function table(panel, page, series, runs) {
   copyButton.addEventListener('click', () => page.copy(where, tsv(rows), scroll.firstChild, 'text tabulky'));
   saveButton.addEventListener('click', () => page.save(`${name}.csv`, csv(rows), 'text/csv;charset=utf-8'));
   linkButton.addEventListener('click', () => {
+    // A lone half of a UTF-16 pair, pasted, is no character an address
+    // can hold.
+    const bad = runs.findIndex((r) => !page.wellFormed(r.input));
+    if (bad >= 0) {
+      note.textContent = `Vstup ${bad + 1} má neplatný znak (polovinu dvojice UTF-16, nejspíš z vloženého textu), ` +
+        'adresa ho zapsat nedokáže; žádný odkaz nevznikl.';
+      return;
+    }
     const address = el('code', {
       textContent: `${location.href.split('#')[0]}#${name};${runs.map((r) => encodeURIComponent(r.input)).join(';')}`,
     });
     page.copy(where, address.textContent, address, 'odkaz', address);
   });
   series.result.replaceChildren(scroll, el('p', { className: 'buttons' }, ...buttons), note);
-  import('./picture.js').then((picture) => {
-    if (series.result.contains(scroll)) picture.series((box) => scroll.after(box), name, runs);
-  }).catch((error) => {
-    series.say.textContent += ` Obrázek se nepodařilo nakreslit (${error.message ?? error}).`;
-  });
 }
 
 // Each panel's series, once made.

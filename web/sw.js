@@ -120,8 +120,9 @@ async function answer(request) {
   return (await cache.match(url.href)) ?? fetch(request);
 }
 
+// A page that asks past every copy (stale.js) asks the host.
 self.addEventListener('fetch', (event) => {
   const { request } = event;
-  if (request.method !== 'GET' || !request.url.startsWith(scope)) return;
+  if (request.method !== 'GET' || !request.url.startsWith(scope) || request.cache === 'no-cache') return;
   event.respondWith(answer(request));
 });

@@ -16,7 +16,7 @@ import { keepOffline } from './worker.js';
 // the hashes that the page's policy names), the style sheet, which
 // index.html fetched but kept for print.
 if (!getComputedStyle(document.documentElement).getPropertyValue('--ink'))
-  document.querySelector('link[href="style.css"]').media = 'all';
+  document.querySelector('link[rel="stylesheet"]').media = 'all';
 
 const [shown] = addressed();
 const panels = new Map();
