@@ -3,11 +3,14 @@
 // the folder taken whole or not at all, beside another copy of the
 // folder on the same origin.
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { arg, check, compare, engineName, example, load, panel, saved, waitFor, workerActive } from './page_common.mjs';
+import {
+  arg, check, compare, engineName, example, load, panel, saved, waitFor, waitInput, workerActive,
+} from './page_common.mjs';
 
 // The page with no network after one visit, as a user meets it: the
 // server gone (and the browser offline, where its driver can take the
@@ -40,11 +43,30 @@ const update = (s) =>
   });
 
 // The page folder with its title marked, and its own service worker.
-function build(mark) {
+// own: a build of its own, as another source gives: each file with a hash
+// in its name has another name (and the files that name it say so), and
+// each script says, as it runs, which build it is of (self.pageTestBuilds).
+function build(mark, { own = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'page-test-'));
   cpSync(arg.page, folder, { recursive: true });
   const index = join(folder, 'index.html');
   writeFileSync(index, readFileSync(index, 'utf8').replace('</title>', ` (${mark})</title>`));
+  if (own) {
+    const hashed = readdirSync(folder).filter((file) => /-[0-9A-Z]{8}\.\w+$/.test(file));
+    const named = new Map(hashed.map((file) => [file, file.replace(/-[0-9A-Z]{8}\./, (h) =>
+      `-${createHash('sha256').update(h + mark).digest('hex').slice(0, 8).toUpperCase()}.`)]));
+    for (const file of readdirSync(folder).filter((name) => /\.(html|js|css)$/.test(name) && name !== 'sw.js')) {
+      let text = readFileSync(join(folder, file), 'utf8');
+      for (const [from, to] of named) text = text.replaceAll(from, to);
+      if (file.endsWith('.js')) text += `\n;(self.pageTestBuilds ??= []).push(${JSON.stringify(mark)});\n`;
+      writeFileSync(join(folder, file), text);
+    }
+    for (const [from, to] of named) {
+      // A custom section at the end of a module changes nothing it does.
+      if (from.endsWith('.wasm')) appendFileSync(join(folder, from), Buffer.from([0, 2, 1, 0x62]));
+      renameSync(join(folder, from), join(folder, to));
+    }
+  }
   const files = readdirSync(folder).filter((file) => file !== 'sw.js').sort();
   const worker = spawnSync(arg.cmake, [
     `-DPAGE_DIR=${folder}`, `-DFILES=${files.join(',')}`,
@@ -241,7 +263,72 @@ async function twoCopies({ s, server, engine }) {
   return troubles;
 }
 
+// Two builds on a host that lets the browser keep every file for ten
+// minutes (Cache-Control: max-age=600), as many hosts do: the old build
+// visited, the new one put in its place, then the page opened again in a
+// new tab (WebKit: the same tab, a new document) within those ten
+// minutes, with an address that runs a program.  It is one build or the
+// other, whole (its title's, every script it ran, every file it asked
+// for), and the run is the native program's.  With its service worker,
+// which kept the whole old build; and without one (a host over http:// of
+// another machine gives it none), where the browser kept only what the
+// first visit loaded: the picture's module, which it did not, is gone
+// from the host.
+async function twoBuilds({ s, server, engine }) {
+  const builds = { staré: build('staré', { own: true }), nové: build('nové', { own: true }) };
+  const names = Object.fromEntries(Object.entries(builds).map(([mark, folder]) => [mark, readdirSync(folder)]));
+  const troubles = [];
+  const hosts = [];
+  try {
+    for (const worker of [true, false]) {
+      const what = `two builds, ${worker ? 'with' : 'without'} the service worker`;
+      const host = await server({ root: builds.staré, maxAge: 600, missing: new Set(worker ? [] : ['sw.js']) });
+      hosts.push(host);
+      await load(s, `${host.base}/index.html#vrh`);
+      await waitInput(s, 'vrh');
+      if (worker) await workerActive(s);
+      host.root = builds.nové;
+      const tab = engine.can.tabs ? await s.tab() : s;
+      try {
+        await tab.open(`${host.base}/index.html#vrh:20%2030`);
+        await compare(tab, what, 'vrh', '20 30\n');
+        const page = await tab.evaluate(() => ({
+          title: document.title,
+          ran: self.pageTestBuilds ?? [],
+          asked: performance.getEntriesByType('resource').map((entry) => new URL(entry.name).pathname.slice(1)),
+          picture: Boolean(document.querySelector('#program-vrh .picture svg')),
+        }));
+        const mark = /\((\S+)\)$/.exec(page.title)?.[1];
+        check(mark in builds && page.ran.length > 0 && page.ran.every((each) => each === mark) &&
+              page.asked.every((file) => !/-[0-9A-Z]{8}\./.test(file) || names[mark].includes(file)) && page.picture,
+          `${what}: one build whole`, JSON.stringify(page));
+        console.log(`${engineName}: ${what}: the ${mark === 'staré' ? 'old' : 'new'} build`);
+      } finally {
+        if (tab !== s) {
+          troubles.push(...(await tab.troubles()));
+          await tab.close();
+        }
+      }
+      // The old build's files, asked for by its page, are gone.
+      host.troubles = host.troubles.filter((trouble) => !names.staré.some((file) => trouble.endsWith(` /${file}`)));
+    }
+  } finally {
+    for (const host of hosts) host.root = arg.page; // for the browser's later update checks
+    for (const folder of Object.values(builds)) rmSync(folder, { recursive: true, force: true });
+  }
+  return troubles;
+}
+
 export const cases = [
+  {
+    name: 'two builds on a host that keeps files ten minutes',
+    // The browsers' words for the worker that the host without one answers
+    // 404, and for the old build's picture module, gone.
+    allow: [/^console error: A bad HTTP response code \(404\) was received when fetching the script\.$/,
+            /^console error: Failed to load resource: the server responded with a status of 404/,
+            /^request failed: .*\/picture-\w+\.js \(/, /^page error: Loading module from .*\/picture-\w+\.js/],
+    run: twoBuilds,
+  },
   {
     name: 'offline, then new builds',
     // Firefox fetches the page's icon itself, not through the worker.  A

@@ -353,6 +353,22 @@ async function badAddresses({ s, base }) {
   checkSeries('a series address with an input of 4,095 bytes', 'operace', [decodeURIComponent(longest)], got);
 }
 
+// A lone half of a UTF-16 pair in an input, pasted: the series runs, and
+// its link is refused with a sentence that names the input.
+async function loneSurrogate({ s, base }) {
+  await load(s, `${base}/index.html#vrh`);
+  await waitInput(s, 'vrh');
+  await s.click('vrh', 'Řada vstupů');
+  await waitFor(s, 'the series opened', () => Boolean(document.querySelector('#program-vrh .series-part textarea')));
+  await setList(s, 'vrh', '20 30\n20\uD800 45');
+  const got = await runSeries(s, 'vrh');
+  check(got.rows.length === 2, 'a series with a lone surrogate runs', got.status);
+  await s.click('vrh', 'Odkaz na tuto řadu');
+  const note = await waitFor(s, 'the note', () => document.querySelector('#program-vrh .series-part .note').textContent);
+  check(note === 'Vstup 2 má neplatný znak (polovinu dvojice UTF-16, nejspíš z vloženého textu), adresa ho zapsat ' +
+        'nedokáže; žádný odkaz nevznikl.', 'a series with a lone surrogate: its link refused, and said so', show(note));
+}
+
 // 50 inputs run, 51 refused, from the list; and the quick fill refuses
 // what would give 51.
 async function limits({ s, base }) {
@@ -431,6 +447,7 @@ export const cases = [
   { name: 'operace: a series with 0 as a divisor', run: divisors },
   { name: 'series addresses that cannot be used', run: badAddresses },
   { name: 'a series of 50 inputs, and of 51', run: limits },
+  { name: 'a series\' link with a lone surrogate', run: loneSurrogate },
   { name: 'the documents\' series', run: documented },
   // Firefox fetches the page's icon itself, not through the worker.
   { name: 'a series offline', allow: [/^request failed: .*\/icon\.svg \(/], run: offline },

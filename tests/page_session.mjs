@@ -186,6 +186,19 @@ async function longLinks({ s, base }) {
   }
 }
 
+// A lone half of a UTF-16 pair, which only a paste types: the run reads
+// it as the replacement character's bytes, and its link, which no address
+// could hold, is refused with a sentence.
+async function loneSurrogate({ s, base }) {
+  await load(s, `${base}/index.html#vrh`);
+  await waitInput(s, 'vrh');
+  await enter(s, { lines: ['20\uD800 30'], paste: true });
+  await waitEnd(s, 'vrh');
+  const note = await noteAfter(s, 'vrh', 'Odkaz na tento výpočet');
+  check(note === 'Vstup tohoto výpočtu má neplatný znak (polovinu dvojice UTF-16, nejspíš z vloženého textu), ' +
+        'adresa ho zapsat nedokáže; žádný odkaz nevznikl.', 'a lone surrogate: the link refused, and said so', show(note));
+}
+
 // Back and forward between addresses with input and a program's link, as
 // between programs: a panel keeps its run, typed again only at another
 // address.
@@ -270,6 +283,7 @@ export const cases = [
   { name: 'the clipboard refused', run: clipboardRefused },
   { name: 'addresses that cannot be used, and what can', run: badAddresses },
   { name: 'the link of an input too long for an address', run: longLinks },
+  { name: 'the link of an input with a lone surrogate', run: loneSurrogate },
   { name: 'back and forward between addresses', run: backAndForward },
   { name: 'print', run: printCase },
   { name: 'the documents\' example addresses', run: documentedAddresses },

@@ -90,10 +90,6 @@ export class Panel {
     const write = (fd, bytes) => {
       if (current()) this.show(decoders[fd].decode(bytes, { stream: true }), fd === 2 ? 'err' : 'out');
     };
-    // Asked for now, so that the picture comes with the run's end, not
-    // after it, moving the controls below as they are reached for.
-    const picture = import('./picture.js');
-    picture.catch(() => {}); // told at the end
     compile(this.name)
       .then((module) => runProgram(module, run.input, write, shown).catch((error) => {
         if (!(error instanceof Differs) || !current()) throw error;
@@ -101,15 +97,28 @@ export class Panel {
         return runProgram(module, run.input, write);
       }))
       .then(
-        (status) => current() && this.ended(run, `Program skončil s návratovým kódem ${status}.`, picture),
+        (status) => current() && this.ended(run, `Program skončil s návratovým kódem ${status}.`),
         (error) => current() && this.failed(error),
       );
   }
 
+  // The picture's module, asked for once a run has input, so that the
+  // picture comes with the run's end, not after it, moving the controls
+  // below as they are reached for; not with the prompt.
+  drawer() {
+    if (!this.drawing) {
+      this.drawing = import('./picture.js');
+      this.drawing.catch(() => {
+        this.drawing = null; // asked again at the next run
+      });
+    }
+    return this.drawing;
+  }
+
   // The end of a run, and the picture of its result, together.
-  ended(run, message, picture) {
+  ended(run, message) {
     const output = [...this.transcript.children].map((span) => (span.dataset.kind === 'out' ? span.textContent : ''));
-    picture.then(
+    this.drawer().then(
       (drawing) => {
         if (this.run !== run) return;
         this.finished(message);
@@ -168,6 +177,7 @@ export class Panel {
     if (text === undefined) this.input.value = '';
     this.show(line, 'in');
     this.run.input.add(encoder.encode(line));
+    this.drawer().catch(() => {}); // said at the end
   }
 
   // The rest of the line as it is, then the end of the input.
@@ -178,6 +188,7 @@ export class Panel {
     this.show(rest, 'in');
     if (rest !== '') this.run.input.add(encoder.encode(rest));
     this.run.input.end();
+    this.drawer().catch(() => {}); // said at the end
     this.status.textContent = 'Vstup je ukončen.';
     this.accepting(false);
   }
