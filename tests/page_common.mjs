@@ -97,12 +97,13 @@ export const panel = (s, program) =>
     };
   }, program);
 
-const ended = /kódem (\d+)\./;
+// The end of a run, and its exit status: the panel names one other than 0.
+const ended = /^Program skončil(?: s návratovým kódem (\d+))?\./;
 export const waitEnd = async (s, program) =>
   Number(ended.exec(await waitFor(s, `the end of ${program}`, (name, pattern) => {
     const status = document.querySelector(`#program-${name} .status`).textContent;
     return new RegExp(pattern).test(status) && status;
-  }, program, ended.source))[1]);
+  }, program, ended.source))[1] ?? 0);
 
 // The panel ready for typing: shown, its program's output in it, and its
 // input line enabled and focused, so that no key typed next goes

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { strictPolicy } from './page_server.mjs';
 import {
-  again, arg, axe, check, compare, example, inlineScript, load, panel, policy, programs, sessionButtons, shots, show,
+  again, arg, axe, check, compare, engineName, example, inlineScript, load, panel, policy, programs, sessionButtons, shots, show,
   waitEnd, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
@@ -17,8 +17,8 @@ const refusals = [/^console error: .*violates the following Content Security Pol
                   /^page error: Content-Security-Policy: /, /^policy violation: (script|style)-src(-elem)? /,
                   /^request failed: .*\/ulohy-\w+\.js \(/];
 
-// Whether a panel is on the screen, its transcript and its session's
-// buttons as they are; and whether any script of the page has run (the
+// Whether a panel is on the screen, its transcript and its controls that
+// are disabled; and whether any script of the page has run (the
 // page's scripts remove the targets of the panels).
 const seen = (s, program) =>
   s.evaluate((name) => {
@@ -26,8 +26,8 @@ const seen = (s, program) =>
     return {
       shown: node.checkVisibility(),
       text: node.querySelector('.transcript').textContent,
-      disabled: [...node.querySelectorAll('.session button')].filter((button) => button.disabled)
-        .map((button) => button.textContent),
+      disabled: [...node.querySelectorAll('input, button')].filter((control) => control.disabled)
+        .map((control) => control.labels?.[0]?.textContent ?? control.textContent),
       scripted: document.querySelectorAll('.target[id]').length < 4,
       styled: getComputedStyle(document.documentElement).getPropertyValue('--ink') !== '',
     };
@@ -38,6 +38,17 @@ const seen = (s, program) =>
 // live program writes it: run again ("Spustit znovu") in a page with its
 // scripts.
 async function beforeScripts({ s, base, server }) {
+  // With JavaScript off (where the driver can), the panel says what it
+  // needs.
+  if (engineName === 'chromium') {
+    await s.page.setJavaScriptEnabled(false);
+    await load(s, `${base}/index.html#vrh`);
+    const said = await s.evaluate(() => [...document.querySelectorAll('#program-vrh noscript p')]
+      .filter((p) => p.checkVisibility()).map((p) => p.textContent.replace(/\s+/g, ' ')));
+    await s.page.setJavaScriptEnabled(true);
+    check(said.length === 1 && said[0].startsWith('Program běží jen v prohlížeči se zapnutým JavaScriptem'),
+      'JavaScript off: the panel says what it needs', show(said));
+  }
   const still = await server({ policy: `${policy}; script-src 'none'`.replace(/script-src [^;]*; /, '') });
   for (const program of programs) {
     await load(s, `${still.base}/index.html#${program}`);
@@ -53,8 +64,9 @@ async function beforeScripts({ s, base, server }) {
     check(before.shown && !before.scripted && before.styled && before.text === live.out && live.in === '',
       `${program}: its first output in the page before any script, the live program's bytes`,
       `${JSON.stringify(before)}\nlive: ${show(live.out)}`);
-    check(sessionButtons.every((button) => before.disabled.includes(button)),
-      `${program}: the session's buttons wait for the panel's script`, before.disabled.join(', '));
+    const controls = ['Vstup programu', 'Odeslat řádek', 'Konec vstupu', 'Spustit znovu', ...sessionButtons];
+    check(controls.every((control) => before.disabled.includes(control)),
+      `${program}: the input line and the buttons wait for the panel's scripts`, before.disabled.join(', '));
   }
 }
 

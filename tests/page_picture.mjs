@@ -24,9 +24,9 @@ const pictures = {
     { input: '10 45', says: [] },
     { input: '100 1', says: [], own: true, axe: true },
     { input: '10 89', says: [], own: true },
-    { input: '10 90', says: [/^Svislý hod dopadne zpět, dolet -0\.000001 m je zaokrouhlovací chyba\./] },
+    { input: '10 90', says: [/^Při svislém hodu těleso dopadne zpět, dolet -0\.000001 m je zaokrouhlovací chyba\./] },
     // A range of negative zero: a label the page formatted would read 0.000000.
-    { input: '1 90', says: [/^Svislý hod dopadne zpět, dolet -0\.000000 m je zaokrouhlovací chyba\./] },
+    { input: '1 90', says: [/^Při svislém hodu těleso dopadne zpět, dolet -0\.000000 m je zaokrouhlovací chyba\./] },
     { input: '10 120', says: [/^Dolet je záporný: těleso letí dozadu\./] },
     { input: '10 -30', none: true, says: [/^Hod míří do země:/] },
     { input: '0 45', none: true, says: [/^Výška 0\.000000 m: těleso se nezvedne\./] },

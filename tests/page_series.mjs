@@ -382,7 +382,7 @@ async function limits({ s, base }) {
   });
   await s.click('operace', 'Doplnit');
   let got = await seriesOf(s, 'operace');
-  check(got.status.startsWith('Doplnit jde celá čísla od, do a krok, které dají 1 až 50 vstupů') && got.list === '',
+  check(got.status.startsWith('Doplnit lze celá čísla od, do a krok, která dají 1 až 50 vstupů') && got.list === '',
     'operace: the quick fill refuses 51 inputs', got.status);
   const fifty = Array.from({ length: 50 }, (_, i) => `${i + 1} 7`);
   await setList(s, 'operace', fifty.join('\n'));

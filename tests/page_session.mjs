@@ -67,11 +67,13 @@ async function sessionLinks({ s, base, engine }) {
       check(link === `${base}/index.html${row.address}` && note === copied + link,
         `${what}: on the clipboard and shown`, `clipboard: ${show(link)}\nnote: ${show(note)}`);
       await load(other, link);
+      // As the run was: ended (its last status), or its transcript (a
+      // status would be a failure).
       await waitFor(other, `${what} opened`, (name, text, ended) => {
         const node = document.getElementById(`program-${name}`);
         const status = node.querySelector('.status').textContent;
-        return ended ? status : node.querySelector('.transcript').textContent === text || status;
-      }, row.program, made.text, made.status !== '');
+        return ended ? status === ended : node.querySelector('.transcript').textContent === text || status;
+      }, row.program, made.text, made.status);
       const opened = await panel(other, row.program);
       check(opened.text === made.text && opened.status === made.status &&
             opened.disabled.join() === made.disabled.join(),

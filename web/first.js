@@ -15,6 +15,7 @@ import { reloadIfReplaced } from './stale.js';
 const [name] = addressed();
 const panel = show(name);
 if (panel) {
+  for (const control of panel.querySelectorAll('.line :disabled')) control.disabled = false;
   // Not before: the focus would lay out the page, and the input line's
   // first layout would cost the first frame a third of its time.
   requestAnimationFrame(() => setTimeout(() => panel.querySelector('input').focus()));

@@ -33,6 +33,7 @@ export class Panel {
     controls(this, this.session);
     this.seriesButton = node.querySelector('.series button');
     this.seriesButton.disabled = false;
+    this.again.disabled = false;
     this.seriesButton.addEventListener('click', () => this.openSeries());
 
     // Handled, so that first.js leaves them.
@@ -71,6 +72,7 @@ export class Panel {
     // shows its own from the start), then any lines entered before this
     // script came (first.js), its first input.
     let shown = none;
+    this.accepting(true);
     if (first) {
       const parts = [...this.transcript.children];
       shown = encoder.encode(parts.filter((part) => part.dataset.kind === 'out').map((part) => part.textContent).join(''));
@@ -81,7 +83,6 @@ export class Panel {
       this.status.textContent = '';
       this.note.textContent = '';
       this.input.value = '';
-      this.accepting(true);
     }
     for (const button of this.session) button.disabled = shown.length === 0;
 
@@ -97,7 +98,7 @@ export class Panel {
         return runProgram(module, run.input, write);
       }))
       .then(
-        (status) => current() && this.ended(run, `Program skončil s návratovým kódem ${status}.`),
+        (status) => current() && this.ended(run, status ? `Program skončil s návratovým kódem ${status}.` : 'Program skončil.'),
         (error) => current() && this.failed(error),
       );
   }

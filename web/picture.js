@@ -78,7 +78,7 @@ function thrown(out) {
     curve: [[0, 0], [d / 2, h], [d, 0]],
     marks: [[d, 0, [`${ds} m`, 2]], [d / 2, h, [`${hs} m`, -0.6]]],
     says: [
-      upright ? `Svislý hod dopadne zpět, dolet ${ds} m je zaokrouhlovací chyba.`
+      upright ? `Při svislém hodu těleso dopadne zpět, dolet ${ds} m je zaokrouhlovací chyba.`
         : d < 0 && 'Dolet je záporný: těleso letí dozadu.',
       Math.max(-d, d, h) >= 1e6 && 'Tak daleko vzorce pro rovnou Zemi a stálé g neplatí.',
     ].filter(Boolean),

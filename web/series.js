@@ -105,7 +105,7 @@ function build(panel, page) {
     const [a, b, c] = [from, to, step].map((input) => Number(input.value));
     const count = Math.floor((b - a) / c) + 1;
     if (![a, b, c].every(Number.isInteger) || !(count >= 1 && count <= most) || !template.value.includes('x')) {
-      say.textContent = `Doplnit jde celá čísla od, do a krok, které dají 1 až ${most} vstupů, do vzoru s x.`;
+      say.textContent = `Doplnit lze celá čísla od, do a krok, která dají 1 až ${most} vstupů, do vzoru s x.`;
       return;
     }
     say.textContent = '';
@@ -146,7 +146,7 @@ async function run(panel, page, series, inputs) {
   const drawing = await picture;
   if (series.run !== token || (drawing instanceof Error && (await page.reloadIfReplaced()))) return;
   series.say.textContent =
-    `Hotovo, počet běhů: ${runs.length}. Vstup v prvním sloupci tabulky ukáže svůj běh v terminálu.`;
+    `Hotovo, počet běhů: ${runs.length}. Klepnutím na vstup v prvním sloupci tabulky se jeho běh ukáže v terminálu.`;
   table(panel, page, series, runs);
   if (drawing instanceof Error)
     series.say.textContent += ` Obrázek se nepodařilo nakreslit (${drawing.message ?? drawing}).`;
