@@ -115,14 +115,16 @@ const observer = (where, styled) => `(() => {
 const marks = ['html', 'script', 'wasm', 'paint', 'inserted', 'frame', 'ready'];
 const reported = () => {
   if (!window.shown) return null;
-  const arrived = (end) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(end))?.responseEnd;
+  // A file by its name without its content's hash, as before the build named them so.
+  const arrived = (name) => performance.getEntriesByType('resource')
+    .find((e) => new RegExp(name).test(new URL(e.name).pathname))?.responseEnd;
   return {
     ...window.shown,
     ready: window.ready,
     origin: performance.timeOrigin,
     html: performance.getEntriesByType('navigation')[0]?.responseEnd,
-    script: arrived('/ulohy.js'),
-    wasm: arrived('.wasm'),
+    script: arrived('^/ulohy(-[0-9A-Z]{8})?\\.js$'),
+    wasm: arrived('\\.wasm$'),
     paint: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
   };
 };
