@@ -10,20 +10,27 @@ set(source ${CPACK_PROJECT_SOURCE_DIR})
 set(epoch)
 
 # Only the source's own repository counts, not one that a release tarball
-# happens to be unpacked in.
-execute_process(COMMAND git -C ${source} rev-parse --show-toplevel
-                RESULT_VARIABLE failed OUTPUT_VARIABLE top ERROR_QUIET
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT failed)
-  file(REAL_PATH ${source} source_path)
-  file(REAL_PATH ${top} top_path)
-  if(top_path STREQUAL source_path)
+# happens to be unpacked in: the source is a checkout where it holds a .git
+# (a folder, or a file in a worktree).  There git must answer, as any other
+# time gives other bytes: git refuses, for one, a checkout that another user
+# owns ("dubious ownership").
+if(EXISTS ${source}/.git)
+  execute_process(COMMAND git -C ${source} rev-parse --verify --quiet HEAD
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(status EQUAL 0)
     execute_process(COMMAND git -C ${source} log -1 --format=%ct
-                    RESULT_VARIABLE failed OUTPUT_VARIABLE epoch ERROR_QUIET
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(failed) # a repository without a commit
-      set(epoch)
-    endif()
+                    RESULT_VARIABLE status OUTPUT_VARIABLE epoch
+                    ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
+  elseif(status EQUAL 1) # a repository without a commit yet
+    set(status 0)
+  endif()
+  if(NOT status EQUAL 0)
+    # Indented, git's lines are shown as they are, not wrapped.
+    string(STRIP "${errors}" errors)
+    string(REPLACE "\n" "\n  " errors "  ${errors}")
+    message(FATAL_ERROR "git cannot tell the time of the last commit of "
+      "${source}, which the package's times are (or set SOURCE_DATE_EPOCH):\n"
+      "${errors}")
   endif()
 endif()
 
