@@ -144,7 +144,6 @@ async function offline({ s, base, main, engine }) {
     const rebuilt = build('nové sestavení');
     folders.push(rebuilt);
     main.root = rebuilt;
-    await new Promise((resolve) => setTimeout(resolve, 2000));
     const rebuiltPage = () => document.title.includes('(nové sestavení)') && document.readyState === 'complete';
     await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version installed', async () =>
@@ -196,6 +195,7 @@ async function offline({ s, base, main, engine }) {
     const installed = await update(s);
     check(installed === 'installed', 'the next build is installed', installed);
     await load(s, `${base}/index.html`);
+    // What must not happen: a takeover, which would show within a second.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     const beside = await s.evaluate(async () =>
       `${document.title}${(await navigator.serviceWorker.getRegistration())?.waiting ? ', a version waiting' : ''}`,
