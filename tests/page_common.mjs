@@ -296,3 +296,54 @@ export const labelSizes = (s, selector) =>
       .map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
     return { least: Math.min(...sizes), small: parseFloat(getComputedStyle(document.querySelector('.keys')).fontSize) };
   }, selector);
+
+// A picture as the test measures it: the width it is drawn at (its
+// viewBox's), shown at and its box's; its smallest label against the
+// page's small text; the axes' numbers (the labels outside a g, but the
+// note on the scales); and each two labels whose boxes overlap (getBBox:
+// the cells of the glyphs, as every engine gives them).
+export const drawing = (s, selector) =>
+  s.evaluate((within) => {
+    const svg = document.querySelector(within);
+    const texts = [...svg.querySelectorAll('text')].filter((t) => t.textContent);
+    const boxes = texts.map((t) => t.getBBox());
+    const overlaps = boxes.flatMap((a, i) => boxes.slice(0, i)
+      .filter((b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+      .map((b) => `${texts[boxes.indexOf(b)].textContent} and ${texts[i].textContent}`));
+    const drawn = svg.viewBox.baseVal.width;
+    const { width } = svg.getBoundingClientRect();
+    return {
+      widths: [drawn, width, svg.parentElement.clientWidth],
+      least: Math.min(...texts.map((t) => parseFloat(getComputedStyle(t).fontSize))) * (width / drawn),
+      small: parseFloat(getComputedStyle(document.querySelector('.keys')).fontSize),
+      ticks: texts.map((t) => !t.closest('g') && t.textContent).filter((t) => t && t !== 'Osy mají různá měřítka.'),
+      overlaps,
+    };
+  }, selector);
+
+// The picture drawn again at its box's width, once the box is no longer
+// `was` px wide (null: at once); gives the box's width.
+export const redrawn = (s, selector, was) =>
+  waitFor(s, 'the picture drawn at its box\'s width', (within, old) => {
+    const svg = document.querySelector(within);
+    const box = svg?.parentElement.clientWidth;
+    return box !== old && Math.abs(svg.viewBox.baseVal.width - box) <= 1 && box;
+  }, selector, was);
+
+// What every picture keeps at any width: drawn at its box's width (in
+// print at most 640 px) and not stretched, its labels no smaller than the
+// page's small text and none over another, the axes' numbers written as
+// the programs write numbers, with a decimal point and without trailing
+// zeros, or as a calculator shows a long one (2E17), the unit after the last.
+export function checkDrawing(what, got, print = false) {
+  const [drawn, shown, box] = got.widths;
+  check(Math.abs(shown - drawn) <= 1 && (print ? drawn <= Math.min(box, 640) : Math.abs(drawn - box) <= 1),
+    `${what}: drawn at ${print ? 'most 640 px wide' : 'its box\'s width'}, not stretched`,
+    `${drawn} px drawn, ${shown} px shown, in ${box} px`);
+  check(got.least >= got.small - 0.01, `${what}: labels no smaller than the page's small text`,
+    `${got.least} px, ${got.small} px`);
+  check(got.overlaps.length === 0, `${what}: no label over another`, got.overlaps.join('\n'));
+  const odd = got.ticks.filter((text) => !/^-?\d+(\.\d*[1-9])?(E-?[1-9]\d*)?( m)?$/.test(text));
+  check(odd.length === 0 && got.ticks.filter((text) => text.endsWith(' m')).length <= 2,
+    `${what}: the axes' numbers with a decimal point`, got.ticks.join('\n'));
+}

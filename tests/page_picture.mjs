@@ -4,7 +4,8 @@
 import { join } from 'node:path';
 import { viewport } from './page_engines.mjs';
 import {
-  again, axe, bezier, check, compare, engineName, labelSizes, load, mapping, native, shots, waitInput,
+  again, axe, bezier, check, checkDrawing, compare, drawing, engineName, labelSizes, load, mapping, native, redrawn,
+  shots, waitFor, waitInput,
 } from './page_common.mjs';
 
 // Each program's runs, one after another in its panel, in a window 320 px
@@ -189,6 +190,7 @@ const pictureCase = (program) => ({
       if (got?.svg) {
         const { least, small } = await labelSizes(s, `#program-${program} .picture svg`);
         check(least >= small - 0.01, `${what}: labels no smaller than the page's small text`, `${least} px, ${small} px`);
+        checkDrawing(what, await drawing(s, `#program-${program} .picture svg`));
       }
       await s.screenshot(shotName(program, row.input));
       if (row.axe) await axe(s, what);
@@ -207,6 +209,50 @@ const pictureCase = (program) => ({
     await s.page?.setViewport(viewport);
   },
 });
+
+// A run's picture at 1366 px, then at 390 px (WebKit: its narrowest,
+// 447 px), then at 1366 px again, as a tablet turned or a window halved:
+// drawn anew at its box's width each time, and as its run printed it.  In
+// print media (where the driver can emulate it), at most 640 px wide.
+const turned = [['vrh', pictures.vrh[0]], ['rootsolve', pictures.rootsolve[0]]];
+
+const follows = {
+  name: 'a run\'s picture follows its box',
+  async run({ s, base }) {
+    for (const [program, row] of turned) {
+      const selector = `#program-${program} > .picture svg`;
+      let was = null;
+      for (const width of [1366, 390, 1366]) {
+        await s.resize(width);
+        if (was === null) {
+          await load(s, `${base}/index.html#${program}`);
+          await waitInput(s, program);
+          await s.type(row.input);
+          await s.press('Enter');
+          await compare(s, `${program} ${row.input}`, program, `${row.input}\n`);
+        }
+        was = await redrawn(s, selector, was);
+        const what = `${program} ${row.input} at ${width} px`;
+        checkPicture(what, program, native(program, `${row.input}\n`).out, row, await pictureOf(s, program));
+        checkDrawing(what, await drawing(s, selector));
+      }
+      if (s.page && engineName === 'chromium') {
+        await s.page.emulateMediaType('print');
+        try {
+          await waitFor(s, 'the picture drawn for print', (within) =>
+            document.querySelector(within).viewBox.baseVal.width <= 640, selector);
+          checkDrawing(`${program} ${row.input}, print media`, await drawing(s, selector), true);
+        } finally {
+          await s.page.emulateMediaType(null);
+        }
+        await redrawn(s, selector, null);
+        await s.evaluate((name) => document.querySelector(`#program-${name} .again`).focus(), program);
+      }
+      await s.screenshot(shotName(program, `${row.input} wide`));
+    }
+    await s.resize(null);
+  },
+};
 
 // The dark scheme: axe on the rows that ask for it.
 const darkPictures = {
@@ -233,4 +279,4 @@ const darkPictures = {
     }
   },
 };
-export const cases = [...Object.keys(pictures).map(pictureCase), darkPictures];
+export const cases = [...Object.keys(pictures).map(pictureCase), follows, darkPictures];

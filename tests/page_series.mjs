@@ -6,8 +6,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  axe, bezier, check, compare, labelSizes, load, mapping, native, opened, panel, prompt, saved, shots,
-  show, waitFor, waitInput, workerActive,
+  axe, bezier, check, checkDrawing, compare, drawing, labelSizes, load, mapping, native, opened, panel, prompt,
+  redrawn, saved, shots, show, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
 // What a run printed, as a series shows it: its values (vrh: range and
@@ -441,6 +441,108 @@ async function dark({ engine, base }) {
   }
 }
 
+// vrh's five angles at 1366 px, then at 390 px (WebKit: 447 px), then at
+// 1366 px again: the picture drawn anew at its box's width each time, its
+// items where their printed values fall, each numbered on its curve.
+const seriesPicture = (program) => `#program-${program} .series-part .picture svg`;
+
+async function follows({ s, base }) {
+  let was = null;
+  for (const width of [1366, 390, 1366]) {
+    await s.resize(width);
+    if (was === null) await load(s, linkOf(base, 'vrh', angles));
+    await shown(s, 'vrh');
+    was = await redrawn(s, seriesPicture('vrh'), was);
+    const what = `vrh's series at ${width} px`;
+    checkSeries(what, 'vrh', angles, await seriesOf(s, 'vrh'));
+    checkDrawing(what, await drawing(s, seriesPicture('vrh')));
+    check(checkNumbers(what, await numbersOf(s, 'vrh')).length === 0, `${what}: every row's number drawn`);
+  }
+  await snap(s, 'vrh', 'vrh-turned');
+  await s.resize(null);
+}
+
+// A series' numbers as the test reads them: each item's number (or
+// none), its box, and its curve; the list below the picture, and its
+// sentences.
+const numbersOf = (s, program) =>
+  s.evaluate((name) => {
+    const box = document.querySelector(`#program-${name} .series-part .picture`);
+    return {
+      items: [...box.querySelectorAll('g.item')].map((g) => {
+        const text = g.querySelector('text');
+        const b = text?.getBBox();
+        return {
+          n: Number(g.dataset.item), text: text?.textContent, box: b && [b.x, b.y, b.width, b.height],
+          curve: g.querySelector('path').getAttribute('d').match(/-?[\d.]+(e[-+]?\d+)?/g).map(Number),
+        };
+      }),
+      legend: [...box.querySelectorAll('li')].map((li) => li.textContent),
+      says: [...box.querySelectorAll(':scope > p')].map((p) => p.textContent),
+    };
+  }, program);
+
+// Each row's number on its own curve, which passes through its box, and no
+// other curve (but the same) through the middle of it, where its digits
+// are; the rows without one named in a sentence.  Gives those rows.
+const notDrawn = ': Číslo řádku se do obrázku nevešlo.';
+
+function checkNumbers(what, got) {
+  const curves = got.items.map((item) => bezier(item.curve));
+  const missing = got.items.filter((item) => !item.text).map((item) => item.n);
+  for (const [i, { n, text, box, curve }] of got.items.entries()) {
+    if (!box) continue;
+    const [x, y, w, h] = box;
+    const through = (points, top, bottom) => points.some(([p, q]) => p > x && p < x + w && q > top && q < bottom);
+    check(text === `${n}` && through(curves[i], y, y + h), `${what}: row ${n}'s number on its curve`,
+      `${text} at ${box}`);
+    const crossing = got.items.filter((other, j) =>
+      `${other.curve}` !== `${curve}` && through(curves[j], y + h / 4, y + (3 * h) / 4));
+    check(crossing.length === 0, `${what}: no other curve through row ${n}'s number`,
+      crossing.map((item) => item.n).join(', '));
+  }
+  check(got.says.includes(`${missing.join(', ')}${notDrawn}`) === missing.length > 0 &&
+        got.says.filter((text) => text.endsWith(notDrawn)).length === Math.min(1, missing.length),
+    `${what}: a sentence names the rows without their number`, got.says.join('\n'));
+  return missing;
+}
+
+// rootsolve's 1 -2 x for x from -2 to 3, parabolas one above another,
+// at 390 px and at 320 px (WebKit: 447 px both): every row's number on its
+// curve, no label over another; one input three times over, three curves
+// as one, numbered 1, 2 and 3; and 1 -2 x for x from -2 to 27, more
+// parabolas than their numbers have room for, the rows left out named.
+// The list gives each row's input and printed values.
+const stacked = ['1 -2 -2', '1 -2 -1', '1 -2 0', '1 -2 1', '1 -2 2', '1 -2 3'];
+const thrice = ['1 -3 2', '1 -3 2', '1 -3 2'];
+const crowded = Array.from({ length: 30 }, (_, i) => `1 -2 ${i - 2}`);
+
+async function numbered({ s, base }) {
+  for (const width of [390, 320]) {
+    await s.resize(width);
+    await load(s, linkOf(base, 'rootsolve', stacked));
+    let what = `rootsolve's 1 -2 x at ${width} px`;
+    checkSeries(what, 'rootsolve', stacked, await shown(s, 'rootsolve'), [/^5, 6: Program vypsal x1=nan a x2=nan/]);
+    checkDrawing(what, await drawing(s, seriesPicture('rootsolve')));
+    check(checkNumbers(what, await numbersOf(s, 'rootsolve')).length === 0, `${what}: every row's number drawn`);
+    await snap(s, 'rootsolve', `rootsolve-stacked-${width}`);
+    for (const [inputs, name] of [[thrice, 'one input thrice'], [crowded, '1 -2 x for 30 x']]) {
+      await load(s, linkOf(base, 'rootsolve', inputs));
+      await redrawn(s, seriesPicture('rootsolve'), null);
+      what = `rootsolve's ${name} at ${width} px`;
+      const got = await numbersOf(s, 'rootsolve');
+      check(JSON.stringify(got.legend) === JSON.stringify(inputs.map((input) => printed('rootsolve', input).item)),
+        `${what}: the list gives each row's input and printed values`, show(got.legend));
+      checkDrawing(what, await drawing(s, seriesPicture('rootsolve')));
+      const missing = checkNumbers(what, got);
+      check((missing.length > 0) === (inputs === crowded),
+        `${what}: ${inputs === crowded ? 'some' : 'no'} numbers left out`, missing.join(', '));
+    }
+    await snap(s, 'rootsolve', `rootsolve-crowded-${width}`);
+  }
+  await s.resize(null);
+}
+
 export const cases = [
   { name: 'vrh: a series over five angles', run: throws },
   { name: 'rootsolve: a series through the discriminant\'s zero', run: parabolas },
@@ -452,4 +554,6 @@ export const cases = [
   // Firefox fetches the page's icon itself, not through the worker.
   { name: 'a series offline', allow: [/^request failed: .*\/icon\.svg \(/], run: offline },
   { name: 'a series, dark', run: dark },
+  { name: 'a series\' picture follows its box', run: follows },
+  { name: 'a series\' numbers, each on its curve', run: numbered },
 ];
