@@ -20,7 +20,7 @@
 // (offline and new versions), page_picture.mjs (the picture of a result),
 // page_series.mjs (a series of runs), page_words.mjs (the hints, the
 // keys' line, the prompt as the input line's description, the guide's
-// page). A case's run({ s, base,
+// page), page_layout.mjs (no shift, no scroll at a focus). A case's run({ s, base,
 // main, server, engine }) gets the engine's first tab, the main origin's
 // server and its address, server(settings) for an origin of its own, and
 // gives any troubles of tabs of its own; allow names the browser's
@@ -40,6 +40,7 @@
 import { arg, check, engineName, policy, results } from './page_common.mjs';
 import { errorCollector, puppeteerEngine, webdriverEngine } from './page_engines.mjs';
 import { documented, cases as first } from './page_first.mjs';
+import { cases as layout } from './page_layout.mjs';
 import { cases as offline } from './page_offline.mjs';
 import { cases as picture } from './page_picture.mjs';
 import { serve } from './page_server.mjs';
@@ -56,6 +57,7 @@ const cases = [
   ...picture,
   ...series,
   ...words,
+  ...layout,
 ];
 
 const started = Date.now();
