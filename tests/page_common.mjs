@@ -224,6 +224,14 @@ export async function example(s, what, program) {
   await compare(s, what, program, examples[program]);
 }
 
+// The guide's page's links to the page (navod.html, as the build made it
+// from docs/navod.md): each address, and where its link goes.
+export async function guideLinks(s, base) {
+  await load(s, `${base}/navod.html`);
+  return new Map(await s.evaluate(() => [...document.querySelectorAll('a[href^="index.html#"]')]
+    .map((a) => [a.hash.slice(1), a.href])));
+}
+
 export const workerActive = (s) =>
   waitFor(s, 'the service worker', async () => Boolean((await navigator.serviceWorker.getRegistration())?.active));
 

@@ -3,7 +3,7 @@
 //   open(url)  reload()  type(text)  press('Enter' | 'Tab' | 'ctrl-d')
 //   click(program, name)  tap(program, name)  evaluate(fn, ...args)
 //   screenshot(file)  troubles()  offline(yes)  clipboard()  printMedia()
-//   resize(width)  tab()  close()
+//   resize(width, height)  tab()  close()
 // click and tap find a control as a user does: a link by its text
 // (program null), an input line by its label, a button by its text.
 // tab() opens another tab of the same browser, which shares its service
@@ -12,7 +12,8 @@
 // page errors, console errors and warnings, policy violations, failed
 // requests.  clipboard() gives the system clipboard's text; printMedia()
 // shows the page as printed until the next open() or reload().  resize()
-// makes the window `width` px wide, or as the engine starts it (null).  Each
+// makes the window `width` px wide, or as the engine starts it (null), and
+// `height` px high, or as the engine starts it (none).  Each
 // engine saves downloads in its own empty folder, `downloads`.  `can` says
 // what an engine cannot do: offline, touch, a 360 px window (narrow), a
 // session beside another that loads pages as long as it (tabs).
@@ -82,11 +83,14 @@ const reachInPage = new Function('program', 'name', `const find = ${find}; retur
 
 // Firefox's colour scheme is a preference, read at its start: the dark
 // scheme is a second browser, started once.  Chromium emulates it in a page.
+// Headless Chromium hides its scroll bars, which then take no room: a
+// session whose scroll bars do is a browser of its own, started once, so
+// that the other cases' screenshots stay as they are.
 export async function puppeteerEngine(name, executablePath) {
   const puppeteer = require('puppeteer-core');
   const firefox = name === 'firefox';
   const downloads = downloadFolder();
-  const launch = (dark) =>
+  const launch = (dark, scrollbars = false) =>
     puppeteer.launch({
       browser: firefox ? 'firefox' : 'chrome',
       executablePath,
@@ -105,6 +109,7 @@ export async function puppeteerEngine(name, executablePath) {
           }
         : {
             pipe: true,
+            ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
             downloadBehavior: { policy: 'allow', downloadPath: downloads },
             // As root, as CI runs, Chromium's sandbox cannot start.
             args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
@@ -112,15 +117,20 @@ export async function puppeteerEngine(name, executablePath) {
     });
   const browsers = [await launch(false)];
   let darkBrowser = null;
+  let scrollingBrowser = null;
   const engine = {
     version: await browsers[0].version(),
     can: { offline: true, touch: !firefox, narrow: true, tabs: true },
     downloads,
-    async session({ dark = false, touch = false, tabOf } = {}) {
+    async session({ dark = false, touch = false, scrollbars = false, tabOf } = {}) {
       let browser = tabOf ?? browsers[0];
       if (dark && firefox && !tabOf) {
         if (!darkBrowser) browsers.push((darkBrowser = await launch(true)));
         browser = darkBrowser;
+      }
+      if (scrollbars && !firefox && !tabOf) {
+        if (!scrollingBrowser) browsers.push((scrollingBrowser = await launch(false, true)));
+        browser = scrollingBrowser;
       }
       const page = await browser.newPage();
       const troubles = [];
@@ -197,7 +207,7 @@ export async function puppeteerEngine(name, executablePath) {
           printing = true;
           return page.emulateMediaType('print');
         },
-        resize: (width) => page.setViewport({ ...viewport, width: width ?? viewport.width }),
+        resize: (width, height = viewport.height) => page.setViewport({ width: width ?? viewport.width, height }),
         tab: () => engine.session({ dark, touch, tabOf: browser }),
         close: () => page.close(),
       };
@@ -433,7 +443,7 @@ export async function webdriverEngine(driverPath, browserPath) {
           });
         },
         printMedia: () => evaluate(printRules),
-        resize: (width) => session('POST', '/window/rect', { width: width ?? viewport.width, height: 1400 }),
+        resize: (width, height = 1400) => session('POST', '/window/rect', { width: width ?? viewport.width, height }),
         tab: () => engine.session({ dark, tabOf: { browser, session } }),
         async close() {
           if (tabOf) {

@@ -272,8 +272,8 @@ async function twoCopies({ s, server, engine }) {
 // for), and the run is the native program's.  With its service worker,
 // which kept the whole old build; and without one (a host over http:// of
 // another machine gives it none), where the browser kept only what the
-// first visit loaded: the picture's module, which it did not, is gone
-// from the host.
+// first visit loaded: the picture's and the hints' modules, which it did
+// not, are gone from the host.
 async function twoBuilds({ s, server, engine }) {
   const builds = { staré: build('staré', { own: true }), nové: build('nové', { own: true }) };
   const names = Object.fromEntries(Object.entries(builds).map(([mark, folder]) => [mark, readdirSync(folder)]));
@@ -323,10 +323,11 @@ export const cases = [
   {
     name: 'two builds on a host that keeps files ten minutes',
     // The browsers' words for the worker that the host without one answers
-    // 404, and for the old build's picture module, gone.
+    // 404, and for the old build's picture and hints modules, gone.
     allow: [/^console error: A bad HTTP response code \(404\) was received when fetching the script\.$/,
             /^console error: Failed to load resource: the server responded with a status of 404/,
-            /^request failed: .*\/picture-\w+\.js \(/, /^page error: Loading module from .*\/picture-\w+\.js/],
+            /^request failed: .*\/(picture|hints)-\w+\.js \(/,
+            /^page error: Loading module from .*\/(picture|hints)-\w+\.js/],
     run: twoBuilds,
   },
   {

@@ -6,8 +6,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  axe, bezier, check, checkDrawing, compare, drawing, labelSizes, load, mapping, native, opened, panel, prompt,
-  redrawn, saved, shots, show, waitFor, waitInput, workerActive,
+  axe, bezier, check, checkDrawing, compare, drawing, guideLinks, labelSizes, load, mapping, native, opened, panel,
+  prompt, redrawn, saved, shots, show, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
 // What a run printed, as a series shows it: its values (vrh: range and
@@ -394,14 +394,17 @@ async function limits({ s, base }) {
 }
 
 // The series addresses of the README, the guide and docs/page.md, opened
-// from the folder's own address.
+// from the folder's own address, the guide's by its page's link.
 async function documented({ s, base }) {
+  const guide = await guideLinks(s, base);
   for (const file of ['README.md', 'docs/navod.md', 'docs/page.md']) {
     const text = readFileSync(new URL(`../${file}`, import.meta.url), 'utf8');
     const found = [...text.matchAll(/#((vrh|rootsolve|operace);[\w%.!~*'();-]*[\w%])/g)];
     check(found.length > 0, `${file} gives an example series`);
     for (const [, address, program] of found) {
-      await load(s, `${base}/#${address}`);
+      const url = file === 'docs/navod.md' ? guide.get(address) : `${base}/#${address}`;
+      check(url, `navod.html links #${address}`);
+      await load(s, url ?? `${base}/#${address}`);
       const inputs = address.slice(program.length + 1).split(';').map(decodeURIComponent);
       checkSeries(`${file}: #${address}`, program, inputs, await shown(s, program),
         program === 'rootsolve' ? [/: Program vypsal x1=nan a x2=nan/] : []);

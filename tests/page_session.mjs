@@ -5,7 +5,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  axe, check, compare, engineName, enter, load, opened, panel, saved, shots, show, waitEnd, waitFor, waitInput,
+  axe, check, compare, engineName, enter, guideLinks, load, opened, panel, saved, shots, show, waitEnd, waitFor,
+  waitInput,
 } from './page_common.mjs';
 
 const copied = 'Zkopírováno do schránky. ';
@@ -265,15 +266,19 @@ async function printCase({ s, base }) {
 }
 
 // The example addresses of the README, the guide and docs/page.md,
-// opened from the folder's own address: each the run its input gives.
+// opened from the folder's own address, the guide's by its page's link:
+// each the run its input gives.
 async function documentedAddresses({ s, base }) {
+  const guide = await guideLinks(s, base);
   for (const file of ['README.md', 'docs/navod.md', 'docs/page.md']) {
     const text = readFileSync(new URL(`../${file}`, import.meta.url), 'utf8');
     const found = [...text.matchAll(/#((vrh|rootsolve|operace|rootdemo):[\w%.!~*'()-]*)/g)];
     check(found.length > 0, `${file} gives an example address`);
     for (const [, address, program] of found) {
       const given = decodeURIComponent(address.slice(program.length + 1));
-      await load(s, `${base}/#${address}`);
+      const url = file === 'docs/navod.md' ? guide.get(address) : `${base}/#${address}`;
+      check(url, `navod.html links #${address}`);
+      await load(s, url ?? `${base}/#${address}`);
       await compare(s, `${file}: #${address}`, program,
         given.endsWith('\x04') ? given.slice(0, -1) : `${given}\n`);
     }

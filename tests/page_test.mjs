@@ -18,7 +18,9 @@
 // paint and the host's policy, and the policy docs/page.md gives),
 // page_session.mjs (the session and the addresses), page_offline.mjs
 // (offline and new versions), page_picture.mjs (the picture of a result),
-// page_series.mjs (a series of runs). A case's run({ s, base,
+// page_series.mjs (a series of runs), page_words.mjs (the hints, the
+// keys' line, the prompt as the input line's description, the guide's
+// page), page_layout.mjs (no shift, no scroll at a focus). A case's run({ s, base,
 // main, server, engine }) gets the engine's first tab, the main origin's
 // server and its address, server(settings) for an origin of its own, and
 // gives any troubles of tabs of its own; allow names the browser's
@@ -38,12 +40,14 @@
 import { arg, check, engineName, policy, results } from './page_common.mjs';
 import { errorCollector, puppeteerEngine, webdriverEngine } from './page_engines.mjs';
 import { documented, cases as first } from './page_first.mjs';
+import { cases as layout } from './page_layout.mjs';
 import { cases as offline } from './page_offline.mjs';
 import { cases as picture } from './page_picture.mjs';
 import { serve } from './page_server.mjs';
 import { cases as series } from './page_series.mjs';
 import { cases as session } from './page_session.mjs';
 import { cases as terminal, sizes } from './page_terminal.mjs';
+import { cases as words } from './page_words.mjs';
 
 const cases = [
   ...terminal,
@@ -52,6 +56,8 @@ const cases = [
   ...offline,
   ...picture,
   ...series,
+  ...words,
+  ...layout,
 ];
 
 const started = Date.now();

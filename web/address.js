@@ -86,6 +86,8 @@ export function route(panels) {
   if (fresh && raw !== undefined) panel.replay(given(name, raw));
   else if (!panel.run) panel.start();
   if (fresh && row !== undefined) panel.openSeries(row);
-  panel.node.scrollIntoView({ block: 'nearest' });
+  // The focus scrolls the page only where the control is out of view; the
+  // whole panel brought into view would scroll one taller than the window
+  // up to its top.
   (panel.input.disabled ? panel.again : panel.input).focus();
 }

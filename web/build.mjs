@@ -16,7 +16,8 @@
 //                   allows both by their hashes, and a panel for each
 //                   program (its template filled) holding the program's
 //                   first output: what it writes up to its first read, run
-//                   by the page's own loader (wasi.js), and its series
+//                   by the page's own loader (wasi.js), its last line, the
+//                   prompt, a span of its own, and its series
 //                   button unless it ends without reading; the project's name
 //                   and version in the footer
 //   navod.html      the guide, docs/navod.md as cmark makes it, its style
@@ -175,7 +176,11 @@ for (const program of programs) {
   const what = index.match(new RegExp(`<a href="#${program}">${program}</a> <span class="what">([^<]*)</span>`));
   if (!what) fail(`index.html lists no program ${program}`);
   const { output, ended } = await firstOutput(program);
-  const shown = output.length > 0 ? `<span data-kind="out">${text(program, output)}</span>` : '';
+  // The line it waits at, its prompt, in a span of its own (panel.js keeps
+  // it so at each wait).
+  const at = ended ? output.length : output.lastIndexOf(10, output.length - 2) + 1;
+  const shown = [[output.subarray(0, at), ''], [output.subarray(at), ` id="${program}-vyzva"`]]
+    .map(([bytes, id]) => (bytes.length > 0 ? `<span data-kind="out"${id}>${text(program, bytes)}</span>` : '')).join('');
   // A program that reads nothing has no series.
   const filled = {
     PROGRAM: program, WHAT: what[1].replace(/\s+/g, ' '), WASM: wasm[program].name, OUTPUT: shown,

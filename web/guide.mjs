@@ -3,7 +3,8 @@
 // page and in the Markdown documents (slug(), as GitHub makes them), and
 // each example address of the page's host becomes a link to the page
 // beside it, relative, so that it works on any host and offline; a print
-// shows the address as the guide writes it.
+// shows the address as the guide writes it.  A session, which scrolls
+// sideways on a narrow screen, can be scrolled from the keyboard too.
 
 // A heading's anchor: its text in lower case, without what is neither a
 // letter, a digit, a space, a hyphen nor an underscore, its spaces hyphens.
@@ -35,6 +36,7 @@ export function guide(body) {
       const lone = new RegExp(`^${address.source}$`).exec(text);
       return lone ? `<p class="address">${link(lone[1])}</p>` : block;
     })
+    .replaceAll('<pre>', '<pre tabindex="0">')
     .replace(/<code>([^<]*)<\/code>/g, (code, text) =>
       (new RegExp(`^${address.source}$`).test(text) ? `<code>${link(text.slice(host.length + 1))}</code>` : code));
 }

@@ -14,6 +14,14 @@ import { Differs, runProgram } from './wasi.js';
 const encoder = new TextEncoder();
 const none = new Uint8Array(0);
 
+function span(kind, text) {
+  const node = document.createElement('span');
+  node.dataset.kind = kind;
+  if (kind !== 'out') node.className = kind;
+  node.textContent = text;
+  return node;
+}
+
 export class Panel {
   constructor(name) {
     const node = document.getElementById(`program-${name}`);
@@ -67,6 +75,7 @@ export class Panel {
     const run = { input: new Input() };
     const first = this.run === null;
     this.run = run;
+    run.input.wanted = () => this.run === run && this.prompted();
     // The first run takes over what the panel shows: the program's output
     // up to its first read, which it writes again (and where it does not,
     // shows its own from the start), then any lines entered before this
@@ -103,12 +112,13 @@ export class Panel {
       );
   }
 
-  // The picture's module, asked for once a run has input, so that the
-  // picture comes with the run's end, not after it, moving the controls
-  // below as they are reached for; not with the prompt.
+  // The modules of what a run's end shows beside its output, its picture
+  // and its hints, asked for once the run has input, so that they come
+  // with the run's end, not after it, moving the controls below as they
+  // are reached for; not with the prompt.
   drawer() {
     if (!this.drawing) {
-      this.drawing = import('./picture.js');
+      this.drawing = Promise.all([import('./picture.js'), import('./hints.js')]);
       this.drawing.catch(() => {
         this.drawing = null; // asked again at the next run
       });
@@ -116,14 +126,15 @@ export class Panel {
     return this.drawing;
   }
 
-  // The end of a run, and the picture of its result, together.
+  // The end of a run, its picture and its hints, together.
   ended(run, message) {
     const output = [...this.transcript.children].map((span) => (span.dataset.kind === 'out' ? span.textContent : ''));
     this.drawer().then(
-      (drawing) => {
+      ([drawing, hints]) => {
         if (this.run !== run) return;
         this.finished(message);
         drawing.show(this, output.join(''));
+        hints.say(this);
       },
       async (error) => {
         if (this.run !== run || (await reloadIfReplaced())) return;
@@ -159,16 +170,26 @@ export class Panel {
     if (text === '') return;
     if (kind !== 'in') for (const button of this.session) button.disabled = false;
     const last = this.transcript.lastChild;
-    if (last && last.dataset.kind === kind) {
-      last.append(text);
-    } else {
-      const span = document.createElement('span');
-      span.dataset.kind = kind;
-      if (kind !== 'out') span.className = kind;
-      span.textContent = text;
-      this.transcript.append(span);
-    }
+    if (last && last.dataset.kind === kind) last.append(text);
+    else this.transcript.append(span(kind, text));
     this.transcript.scrollTop = this.transcript.scrollHeight;
+  }
+
+  // The program waits for input: the last line it wrote, its prompt, in
+  // a span of its own (the transcript's text as it was), whose id the
+  // input line's aria-describedby names.
+  prompted() {
+    const line = [...this.transcript.querySelectorAll('[data-kind="out"]')].pop();
+    if (!line) return;
+    const text = line.textContent;
+    const at = text.lastIndexOf('\n', text.length - 2) + 1;
+    if (at) {
+      line.before(span('out', text.slice(0, at)));
+      line.textContent = text.slice(at);
+    }
+    const id = `${this.name}-vyzva`;
+    document.getElementById(id)?.removeAttribute('id');
+    line.id = id;
   }
 
   // Hands the line with its line end to the program and echoes it.
@@ -217,6 +238,7 @@ export class Panel {
     if (refused) return;
     run.input.wanted = () => {
       if (this.run !== run) return;
+      this.prompted();
       if (lines.length > 0) this.enterLine(lines.shift());
       else if (ended) this.endInput(last);
     };

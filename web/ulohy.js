@@ -2,9 +2,10 @@
 // the address names shown.  The modules: load.js fetches and compiles a
 // program, wasi.js runs it, input.js queues what is typed for it,
 // panel.js is its terminal, session.js the session's controls, address.js
-// the addresses, worker.js keeps the page offline; picture.js, loaded
-// when a run ends, draws its result, and series.js, loaded when a series
-// is first asked for, runs the program over a list of inputs.  The panels
+// the addresses, worker.js keeps the page offline; picture.js and
+// hints.js, loaded once a run has input, draw its result and say what its
+// words and values mean, and series.js, loaded when a series is first
+// asked for, runs the program over a list of inputs.  The panels
 // are in the page as the build wrote them (first.js, inline, has shown the
 // one addressed), all of them before this script's element.
 import { addressed, route } from './address.js';
