@@ -18,7 +18,8 @@
 // paint and the host's policy, and the policy docs/page.md gives),
 // page_session.mjs (the session and the addresses), page_offline.mjs
 // (offline and new versions), page_picture.mjs (the picture of a result),
-// page_series.mjs (a series of runs). A case's run({ s, base,
+// page_series.mjs (a series of runs), page_worksheet.mjs (a series on
+// paper: its worksheet, and its print). A case's run({ s, base,
 // main, server, engine }) gets the engine's first tab, the main origin's
 // server and its address, server(settings) for an origin of its own, and
 // gives any troubles of tabs of its own; allow names the browser's
@@ -44,6 +45,7 @@ import { serve } from './page_server.mjs';
 import { cases as series } from './page_series.mjs';
 import { cases as session } from './page_session.mjs';
 import { cases as terminal, sizes } from './page_terminal.mjs';
+import { cases as worksheet } from './page_worksheet.mjs';
 
 const cases = [
   ...terminal,
@@ -52,6 +54,7 @@ const cases = [
   ...offline,
   ...picture,
   ...series,
+  ...worksheet,
 ];
 
 const started = Date.now();
