@@ -443,11 +443,12 @@ async function dark({ engine, base }) {
 
 // On a phone, 320 and 390 px (WebKit: its narrowest window, 447 px): an
 // operace series of the guide's divisions by zero and the longest values,
-// each cell inside the window with its text whole, each value after its
-// column's heading (where the engine gives the label's text; Firefox:
-// the value starts after something), and the table still a table to a screen reader (Chromium's
-// accessibility tree: each cell named by its value alone); the quick
-// fill's labels each on its field's line.
+// each cell inside the window with its text whole (a value on one line),
+// each value after its column's heading (where the engine gives the
+// label's text; Firefox: the value starts after something), and the
+// table still a table to a screen reader (Chromium's accessibility tree:
+// each cell named by its value alone); the quick fill's labels each on
+// its field's line.
 const phoneInputs = ['7 1', '7 0', '-7 0', '0 0', '0 -5', '-2147483648 -1'];
 
 async function phone({ s, base }) {
@@ -467,7 +468,8 @@ async function phone({ s, base }) {
         // Chromium's "Součet: ", WebKit's "Součet" ": ", Firefox's attr(…).
         const label = getComputedStyle(cell, '::before').content.replaceAll('" "', '');
         return {
-          text: cell.textContent, left, right, whole: cell.scrollWidth <= cell.clientWidth,
+          text: cell.textContent, left, right,
+          whole: cell.scrollWidth <= cell.clientWidth && (cell.tagName === 'TH' || text.getClientRects().length === 1),
           labelled: cell.tagName === 'TH' || (label.startsWith('"') ? label.startsWith(`"${heads[cell.cellIndex]}: "`)
             : text.getBoundingClientRect().left > left + parseFloat(getComputedStyle(cell).paddingLeft) + 1),
         };

@@ -68,17 +68,21 @@ function pdfPages(bytes, name) {
     .map((page) => page.split('\n').map((line) => line.trim().replace(/\s+/g, ' ')).filter(Boolean));
 }
 
-// What print media shows of a panel: the worksheet's parts, the series'
-// table and picture (the one drawn before the print, which the case
-// marked), what must not be shown, and how the breaks are set.
+// What print media shows of a panel: the worksheet's parts, the key's
+// heading after the problems and before the table, the series' table and
+// picture (the one drawn before the print, which the case marked), what
+// must not be shown, and how the breaks are set.
 const paper = (s, program) =>
   s.evaluate((name) => {
     const panel = document.getElementById(`program-${name}`);
     const seen = (node) => Boolean(node?.getClientRects().length);
     const style = (selector) => getComputedStyle(panel.querySelector(selector) ?? document.body);
     const svg = panel.querySelector('.series-part svg');
+    const top = (selector) => panel.querySelector(selector)?.getBoundingClientRect().top;
     return {
       sheet: ['.worksheet h1', '.worksheet li', '.worksheet .key'].map((sel) => seen(panel.querySelector(sel))),
+      keyLast: top('.worksheet .key') > top('.worksheet li:last-child') &&
+        top('.series-part table') > top('.worksheet .key'),
       table: seen(panel.querySelector('.series-part table')),
       picture: svg ? seen(svg) && svg.dataset.pageTest === 'drawn' : null,
       hidden: [...panel.querySelectorAll('h2, .transcript, :scope > .picture, form, textarea, .picture ol')]
@@ -136,8 +140,9 @@ async function worksheet({ s, base }) {
 
     await s.printMedia();
     const laid = await paper(s, program);
-    check(laid.sheet.every(Boolean) && laid.table && laid.picture !== false && laid.hidden.length === 0 &&
-          laid.controls.length === 0, `${what}: printed, the worksheet, the table and the picture as drawn, nothing else`,
+    check(laid.sheet.every(Boolean) && laid.keyLast && laid.table && laid.picture !== false &&
+          laid.hidden.length === 0 && laid.controls.length === 0,
+    `${what}: printed, the problems, then the table and the picture as drawn, nothing else`,
     JSON.stringify(laid));
     check(laid.breaks.join() === 'page,avoid,avoid', `${what}: the key from a new page, no problem or row split`,
       laid.breaks.join());
