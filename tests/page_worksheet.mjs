@@ -70,8 +70,9 @@ function pdfPages(bytes, name) {
 
 // What print media shows of a panel: the worksheet's parts, the key's
 // heading after the problems and before the table, the series' table and
-// picture (the one drawn before the print, which the case marked), what
-// must not be shown, and how the breaks are set.
+// picture (one picture, in the box the series drew it in before the
+// print, which the case marked: picture.js may draw it again at the
+// box's width), what must not be shown, and how the breaks are set.
 const paper = (s, program) =>
   s.evaluate((name) => {
     const panel = document.getElementById(`program-${name}`);
@@ -84,7 +85,8 @@ const paper = (s, program) =>
       keyLast: top('.worksheet .key') > top('.worksheet li:last-child') &&
         top('.series-part table') > top('.worksheet .key'),
       table: seen(panel.querySelector('.series-part table')),
-      picture: svg ? seen(svg) && svg.dataset.pageTest === 'drawn' : null,
+      picture: svg ? seen(svg) && svg.closest('.picture').dataset.pageTest === 'drawn' &&
+        panel.querySelectorAll('.series-part svg').length === 1 : null,
       hidden: [...panel.querySelectorAll('h2, .transcript, :scope > .picture, form, textarea, .picture ol')]
         .filter(seen).map((node) => node.tagName),
       controls: [...document.querySelectorAll('a, button, input, textarea, select')].filter(seen)
@@ -99,8 +101,8 @@ async function press(s, program) {
   await s.evaluate((name) => {
     window.printed = 0;
     window.print = () => window.printed++;
-    const svg = document.querySelector(`#program-${name} .series-part svg`);
-    if (svg) svg.dataset.pageTest = 'drawn';
+    const box = document.querySelector(`#program-${name} .series-part .picture`);
+    if (box) box.dataset.pageTest = 'drawn';
   }, program);
   await s.click(program, 'Vytisknout pracovní list');
   await waitFor(s, 'the worksheet', () => window.printed === 1 && document.documentElement.classList.contains('sheet'));
@@ -187,7 +189,7 @@ async function seriesPrinted({ s, base }) {
     const what = `a series of vrh, ${inputs.length} inputs, printed`;
     await series(s, base, 'vrh', inputs);
     await s.evaluate(() => {
-      document.querySelector('#program-vrh .series-part svg').dataset.pageTest = 'drawn';
+      document.querySelector('#program-vrh .series-part .picture').dataset.pageTest = 'drawn';
     });
     await s.click('vrh', '20 30');
     await waitFor(s, 'the run\'s picture', () => Boolean(document.querySelector('#program-vrh > .picture svg')));
