@@ -55,8 +55,8 @@ endforeach()
 # The manifest and the icon are copied.  The service worker keeps every
 # file of page.files and of page_copied.  A new file of web/ is added by
 # appending its name to page_built or page_copied (a module that the page
-# loads only when needed, as picture.js, series.js and hints.js, to
-# page_built).
+# loads only when needed, as picture.js, series.js and its series.css,
+# hints.js and worksheet.js, to page_built).
 find_program(NODE node)
 if(NOT NODE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/web/node_modules/esbuild)
   message(FATAL_ERROR "The page's build needs node and esbuild, the version "
@@ -68,7 +68,8 @@ if(NOT CMARK)
   message(FATAL_ERROR "The guide's page needs cmark (Debian: cmark); "
                       "bash .ci/deps web installs it.")
 endif()
-set(page_built index.html navod.html style.css ulohy.js picture.js series.js hints.js)
+set(page_built index.html navod.html style.css ulohy.js picture.js series.js
+  series.css hints.js worksheet.js)
 set(page_copied manifest.webmanifest icon.svg)
 list(JOIN page_built "," page_built_names) # one argument of the command
 list(JOIN PROGRAMS "," page_programs)

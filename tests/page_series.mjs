@@ -6,8 +6,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  axe, bezier, check, checkDrawing, compare, drawing, guideLinks, labelSizes, load, mapping, native, opened, panel,
-  prompt, redrawn, saved, shots, show, waitFor, waitInput, workerActive,
+  axe, bezier, check, checkDrawing, compare, drawing, engineName, guideLinks, labelSizes, load, mapping, native,
+  opened, panel, prompt, redrawn, saved, shots, show, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
 // What a run printed, as a series shows it: its values (vrh: range and
@@ -546,6 +546,80 @@ async function numbered({ s, base }) {
   await s.resize(null);
 }
 
+// On a phone, 320 and 390 px (WebKit: its narrowest window, 447 px): an
+// operace series of the guide's divisions by zero and the longest values,
+// each cell inside the window with its text whole (a value on one line),
+// each value after its column's heading (where the engine gives the
+// label's text; Firefox: the value starts after something), and the
+// table still a table to a screen reader (Chromium's accessibility tree:
+// each cell named by its value alone); the quick fill's labels each on
+// its field's line.
+const phoneInputs = ['7 1', '7 0', '-7 0', '0 0', '0 -5', '-2147483648 -1'];
+
+async function phone({ s, base }) {
+  for (const width of [320, 390]) {
+    await s.resize(width);
+    await load(s, linkOf(base, 'operace', phoneInputs));
+    const got = await shown(s, 'operace');
+    const what = `operace at ${await s.evaluate(() => innerWidth)} px`;
+    checkSeries(what, 'operace', phoneInputs, got);
+    const laid = await s.evaluate(() => {
+      const part = document.querySelector('#program-operace .series-part');
+      const heads = [...part.querySelectorAll('thead th')].map((th) => th.textContent);
+      const cells = [...part.querySelectorAll('tbody :is(th, td)')].map((cell) => {
+        const { left, right } = cell.getBoundingClientRect();
+        const text = document.createRange();
+        text.selectNodeContents(cell);
+        // Chromium's "Součet: ", WebKit's "Součet" ": ", Firefox's attr(…).
+        const label = getComputedStyle(cell, '::before').content.replaceAll('" "', '');
+        return {
+          text: cell.textContent, left, right,
+          whole: cell.scrollWidth <= cell.clientWidth && (cell.tagName === 'TH' || text.getClientRects().length === 1),
+          labelled: cell.tagName === 'TH' || (label.startsWith('"') ? label.startsWith(`"${heads[cell.cellIndex]}: "`)
+            : text.getBoundingClientRect().left > left + parseFloat(getComputedStyle(cell).paddingLeft) + 1),
+        };
+      });
+      const fill = [...part.querySelectorAll('.fill label')].map((label) => {
+        const text = document.createRange();
+        text.selectNodeContents(label.firstChild);
+        const [t, f] = [text, label.control].map((node) => node.getBoundingClientRect());
+        return { label: label.firstChild.textContent, sameLine: t.bottom > f.top && t.top < f.bottom };
+      });
+      const table = part.querySelector('.table');
+      return { cells, fill, width: innerWidth, scrolls: table.scrollWidth > table.clientWidth };
+    });
+    const out = laid.cells.filter((c) => c.left < 0 || c.right > laid.width || !c.whole || !c.labelled);
+    check(out.length === 0 && !laid.scrolls && laid.cells.length === phoneInputs.length * 5,
+      `${what}: every cell inside the window, whole, after its column's heading, nothing to scroll`, show(out));
+    const apart = laid.fill.filter((f) => !f.sameLine).map((f) => f.label);
+    check(apart.length === 0, `${what}: each label of the quick fill on its field's line`, apart.join(', '));
+    if (engineName === 'chromium') await accessibleTable(s, what, got);
+    await snap(s, 'operace', `operace-${width}`);
+    await axe(s, what);
+  }
+  await s.resize(null);
+}
+
+// The table in Chromium's accessibility tree: a table named by its
+// caption, the header row's column headers, and each row its input's row
+// header and a cell named by each value as printed.
+async function accessibleTable(s, what, got) {
+  const tree = await s.page.accessibility.snapshot({
+    root: await s.page.$('#program-operace .series-part table'), interestingOnly: false,
+  });
+  const rows = [];
+  const walk = (node) => {
+    if (node.role === 'row') rows.push(node.children.filter((c) => /header|cell/.test(c.role)).map((c) => `${c.role} ${c.name}`));
+    else for (const child of node.children ?? []) walk(child);
+  };
+  walk(tree);
+  const wanted = [heads.operace.map((h) => `columnheader ${h}`),
+    ...got.rows.map(([input, ...values]) => [`rowheader ${input}`, ...values.map((v) => `cell ${v}`)])];
+  check(tree.role === 'table' && tree.name === got.caption && JSON.stringify(rows) === JSON.stringify(wanted),
+    `${what}: a table in the accessibility tree, each cell named by its value`, `${tree.role} ${tree.name}
+${show(rows)}`);
+}
+
 export const cases = [
   { name: 'vrh: a series over five angles', run: throws },
   { name: 'rootsolve: a series through the discriminant\'s zero', run: parabolas },
@@ -559,4 +633,5 @@ export const cases = [
   { name: 'a series, dark', run: dark },
   { name: 'a series\' picture follows its box', run: follows },
   { name: 'a series\' numbers, each on its curve', run: numbered },
+  { name: 'operace: a series on a phone', run: phone },
 ];

@@ -18,7 +18,8 @@
 // paint and the host's policy, and the policy docs/page.md gives),
 // page_session.mjs (the session and the addresses), page_offline.mjs
 // (offline and new versions), page_picture.mjs (the picture of a result),
-// page_series.mjs (a series of runs), page_words.mjs (the hints, the
+// page_series.mjs (a series of runs), page_worksheet.mjs (a series on
+// paper: its worksheet, and its print), page_words.mjs (the hints, the
 // keys' line, the prompt as the input line's description, the guide's
 // page), page_layout.mjs (no shift, no scroll at a focus). A case's run({ s, base,
 // main, server, engine }) gets the engine's first tab, the main origin's
@@ -48,6 +49,7 @@ import { cases as series } from './page_series.mjs';
 import { cases as session } from './page_session.mjs';
 import { cases as terminal, sizes } from './page_terminal.mjs';
 import { cases as words } from './page_words.mjs';
+import { cases as worksheet } from './page_worksheet.mjs';
 
 const cases = [
   ...terminal,
@@ -56,6 +58,7 @@ const cases = [
   ...offline,
   ...picture,
   ...series,
+  ...worksheet,
   ...words,
   ...layout,
 ];

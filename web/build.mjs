@@ -6,7 +6,8 @@
 //   each .js named  esbuild bundles it with the modules it imports, and
 //                   minifies it; a module the page loads only when needed
 //                   (picture.js) is named too, and stays a file of its own
-//   each .css       minified
+//   each .css       minified; one that a module takes when needed
+//                   (series.css) is named by index.html, in a <template>
 //   each program    its .wasm, copied under its hashed name
 //   the worker      sw.js minified, to the file --worker names (not in the
 //                   folder): the template that the worker's own step

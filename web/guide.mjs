@@ -4,7 +4,10 @@
 // each example address of the page's host becomes a link to the page
 // beside it, relative, so that it works on any host and offline; a print
 // shows the address as the guide writes it.  A session, which scrolls
-// sideways on a narrow screen, can be scrolled from the keyboard too.
+// sideways on a narrow screen, can be scrolled from the keyboard too.  A
+// paragraph that is only an image (a screenshot in docs/, for the
+// Markdown) is left out: the page's folder, whose every byte a first
+// visit fetches, carries no image.
 
 // A heading's anchor: its text in lower case, without what is neither a
 // letter, a digit, a space, a hyphen nor an underscore, its spaces hyphens.
@@ -32,6 +35,7 @@ export function guide(body) {
     `<span class="here">…/</span>#${fragment}</a>`;
   const address = new RegExp(`${host.replaceAll('.', '\\.')}#([\\w%.!~*'();:-]+)`, 'g');
   return headed
+    .replace(/<p><img [^>]*><\/p>\n/g, '')
     .replace(/<pre><code>([^<]*)\n<\/code><\/pre>/g, (block, text) => {
       const lone = new RegExp(`^${address.source}$`).exec(text);
       return lone ? `<p class="address">${link(lone[1])}</p>` : block;

@@ -4,7 +4,9 @@
 // table of the values that each run printed, as printed, and one picture
 // of them all (picture.js); copied as tab-separated text, saved as CSV,
 // and linked as #program;input;input;... with each input percent-encoded.
-// Loaded when a series is first asked for; the page lends it its loader,
+// Its worksheet (worksheet.js) prints the inputs as problems, and its
+// table and picture as their key.  Loaded when a series is first asked
+// for, with its style sheet (series.css); the page lends it its loader,
 // its input queue, its limit of an address's input and its clipboard and
 // file, and its check of what an address can hold (`page`), which would
 // otherwise be a chunk of their own.
@@ -25,11 +27,23 @@ const programs = {
 // stepped from the first number to the second by the third.
 const fills = { vrh: ['20 x', 15, 75, 15], rootsolve: ['1 -4 x', 2, 6, 1], operace: ['7 x', -2, 2, 1] };
 
-function el(tag, props = {}, ...children) {
+// An element; its role, and a cell's label (data-label), as attributes.
+function el(tag, { role, label, ...props } = {}, ...children) {
   const e = Object.assign(document.createElement(tag), props);
+  if (role) e.setAttribute('role', role);
+  if (label) e.dataset.label = label;
   e.append(...children);
   return e;
 }
+
+// The style sheet, which index.html names (its hashed name), taken once;
+// nothing is shown before it has come, or failed.
+let styled;
+const style = () => (styled ??= new Promise((resolve) => {
+  const link = document.getElementById('rada-styl').content.firstChild;
+  link.onload = link.onerror = resolve;
+  document.head.append(link);
+}));
 
 // Why a list of inputs is not run, or ''.  at: how an input is named.
 function refusal(inputs, page, at) {
@@ -81,25 +95,25 @@ const csv = (rows) => `\uFEFF${rows.map((row) => row.map(quoted).join(';')).join
 function build(panel, page) {
   const { name } = panel;
   const id = `${name}-rada`;
-  // The pattern, then the whole numbers from, to and step.
+  // The pattern, then the whole numbers from, to and step, each inside
+  // its label.
   const fill = ['Vzor s x', 'Od', 'Do', 'Krok'].map((label, i) => {
-    const input = el('input', { id: `${id}-${i}`, type: i ? 'number' : 'text', value: fills[name][i] });
+    const input = el('input', { type: i ? 'number' : 'text', value: fills[name][i] });
     if (i) input.step = 1;
-    return [el('label', { htmlFor: input.id, textContent: label }), input];
+    return el('label', {}, label, input);
   });
   const list = el('textarea', { id, rows: 5, spellcheck: false, autocomplete: 'off' });
-  const say = el('p', { className: 'status' });
-  say.setAttribute('role', 'status');
+  const say = el('p', { className: 'status', role: 'status' });
   const result = el('div');
   const part = el('div', { className: 'series-part', id: `${id}-cast` },
-    el('form', { className: 'fill' }, ...fill.flat(), el('button', { type: 'submit', textContent: 'Doplnit' })),
+    el('form', { className: 'fill' }, ...fill, el('button', { type: 'submit', textContent: 'Doplnit' })),
     el('label', { htmlFor: id, textContent: 'Vstupy, jeden na řádek (prázdné řádky se vynechají)' }), list,
     el('p', { className: 'buttons' }, el('button', { type: 'button', textContent: 'Spustit řadu' })),
     say, result);
   panel.seriesButton.parentElement.after(part);
   panel.seriesButton.setAttribute('aria-controls', part.id);
 
-  const [template, from, to, step] = fill.map(([, input]) => input);
+  const [template, from, to, step] = fill.map((label) => label.lastChild);
   part.querySelector('form').addEventListener('submit', (event) => {
     event.preventDefault();
     const [a, b, c] = [from, to, step].map((input) => Number(input.value));
@@ -163,7 +177,9 @@ function table(panel, page, series, runs) {
   const caption = el('caption', {
     id: `${name}-rada-tabulka`, textContent: `Řada programu ${name}, počet běhů: ${runs.length}`,
   });
-  const head = el('tr', {}, ...rows[0].map((text) => el('th', { scope: 'col', textContent: text })));
+  // Its roles said, for the phone's layout (series.css).
+  const head = el('tr', { role: 'row' },
+    ...rows[0].map((text) => el('th', { scope: 'col', role: 'columnheader', textContent: text })));
   const body = rows.slice(1).map(([input, ...cells]) => {
     const show = el('button', { type: 'button', textContent: input });
     // The whole session of that run, in the terminal: a new run typed the
@@ -172,17 +188,16 @@ function table(panel, page, series, runs) {
       panel.replay({ lines: [input], last: '', ended: true });
       panel.transcript.scrollIntoView({ block: 'nearest' });
     });
-    return el('tr', {}, el('th', { scope: 'row' }, show), ...cells.map((text) => el('td', { textContent: text })));
+    return el('tr', { role: 'row' }, el('th', { scope: 'row', role: 'rowheader' }, show),
+      ...cells.map((text, i) => el('td', { role: 'cell', label: columns[i], textContent: text })));
   });
-  const scroll = el('div', { className: 'table', tabIndex: 0 },
-    el('table', {}, caption, el('thead', {}, head), el('tbody', {}, ...body)));
-  scroll.setAttribute('role', 'region');
+  const scroll = el('div', { className: 'table', tabIndex: 0, role: 'region' }, el('table', { role: 'table' },
+    caption, el('thead', { role: 'rowgroup' }, head), el('tbody', { role: 'rowgroup' }, ...body)));
   scroll.setAttribute('aria-labelledby', caption.id);
-  const note = el('p', { className: 'note' });
-  note.setAttribute('role', 'status');
-  const buttons = ['Kopírovat tabulku', 'Uložit tabulku (CSV)', 'Odkaz na tuto řadu']
+  const note = el('p', { className: 'note', role: 'status' });
+  const buttons = ['Kopírovat tabulku', 'Uložit tabulku (CSV)', 'Odkaz na tuto řadu', 'Vytisknout pracovní list']
     .map((textContent) => el('button', { type: 'button', textContent }));
-  const [copyButton, saveButton, linkButton] = buttons;
+  const [copyButton, saveButton, linkButton, sheetButton] = buttons;
   const where = { note };
   copyButton.addEventListener('click', () => page.copy(where, tsv(rows), scroll.firstChild, 'text tabulky'));
   saveButton.addEventListener('click', () => page.save(`${name}.csv`, csv(rows), 'text/csv;charset=utf-8'));
@@ -200,6 +215,17 @@ function table(panel, page, series, runs) {
     });
     page.copy(where, address.textContent, address, 'odkaz', address);
   });
+  // Lent what it needs: the program's name and description, the columns,
+  // the inputs, and the result, whose table and picture are the key.
+  sheetButton.addEventListener('click', () => import('./worksheet.js').then(
+    (sheet) => sheet.print({
+      name, what: panel.node.querySelector('.what').textContent, columns, inputs: runs.map((r) => r.input),
+      result: series.result,
+    }),
+    async (error) => {
+      if (!(await page.reloadIfReplaced()))
+        note.textContent = `Pracovní list se nepodařilo načíst (${error.message ?? error}).`;
+    }));
   series.result.replaceChildren(scroll, el('p', { className: 'buttons' }, ...buttons), note);
 }
 
@@ -207,7 +233,8 @@ function table(panel, page, series, runs) {
 const made = new Map();
 
 // Opens or closes a panel's series, or, given an address's row, runs it.
-export function open(panel, page, row) {
+export async function open(panel, page, row) {
+  await style();
   if (row !== undefined) {
     const { inputs, refused } = given(panel.name, row, page);
     if (refused) {
