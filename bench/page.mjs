@@ -146,7 +146,9 @@ function observed(folder, from, where, styled) {
   writeFileSync(index, after);
   try {
     const sw = join(root, 'sw.js');
-    writeFileSync(sw, readFileSync(sw, 'utf8').replace(sha(before, 'hex'), sha(after, 'hex')));
+    // Its sum whole, or (a later build's list) its first 16 digits.
+    const [was, is] = [sha(before, 'hex'), sha(after, 'hex')];
+    writeFileSync(sw, readFileSync(sw, 'utf8').replace(was, is).replace(was.slice(0, 16), is.slice(0, 16)));
   } catch {
     // the blank page has no worker
   }

@@ -12,9 +12,12 @@ endif()
 list(SORT FILES)
 set(list "[\n")
 set(sums)
+# Each file with the first 16 hexadecimal digits of its SHA-256, enough to
+# tell a file of another build or one half copied.
 foreach(file IN LISTS FILES)
   file(SHA256 ${PAGE_DIR}/${file} sum)
-  string(APPEND list "  ['${file}', '${sum}'],\n")
+  string(SUBSTRING ${sum} 0 16 prefix)
+  string(APPEND list "  ['${file}', '${prefix}'],\n")
   string(APPEND sums "${sum}  ${file}\n")
 endforeach()
 string(APPEND list "]")

@@ -121,7 +121,7 @@ export async function serve(settings) {
       const injected = Buffer.from(
         index.toString().replace('<head>', '<head>\n<script src="/page-test.js"></script>'));
       body = within === 'index.html' ? injected
-        : Buffer.from(body.toString().replace(sha256(index), sha256(injected)));
+        : Buffer.from(body.toString().replace(sha256(index).slice(0, 16), sha256(injected).slice(0, 16)));
       changed = Math.max(changed, statSync(indexFile).mtimeMs);
     }
     const policy = server.policy === null ? {} : { 'Content-Security-Policy': server.policy };

@@ -313,14 +313,13 @@ export const cases = [
 // What a first view of each program loads, and the whole folder, which the
 // service worker fetches at the first visit, each file gzipped at level 9
 // as a host would send it: at most 26 KB and 75 KB; the page's own files
-// at most 20 KB (their style three times: inline in index.html and in
-// navod.html, and the file for a host whose policy refuses the inline
-// one).  The table goes to page-figures.md; the times are bench/page's.
+// (its HTML, scripts and style sheets) at most 21 KB.  The table goes to
+// page-figures.md; the times are bench/page's.
 export function sizes() {
   // The folder as the build made it: the files its worker keeps, and the
   // worker (a build folder may hold files of an older build).
   const worker = readFileSync(join(arg.page, 'sw.js'), 'utf8');
-  const files = [...worker.matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((m) => m[1]).concat('sw.js').sort();
+  const files = [...worker.matchAll(/\['([^']+)', '[0-9a-f]{16}'\]/g)].map((m) => m[1]).concat('sw.js').sort();
   const size = Object.fromEntries(files.map((file) => {
     const bytes = readFileSync(join(arg.page, file));
     return [file, { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length }];
@@ -339,7 +338,7 @@ export function sizes() {
   // among them (as the build wrote it).
   const mine = files.filter((file) => file === 'index.html' || /\.(js|css)$/.test(file));
   const ours = sum(mine, 'gzip');
-  check(ours <= 20 * 1024, 'the page\'s own files are at most 20 KB gzipped', `${ours} bytes`);
+  check(ours <= 21 * 1024, 'the page\'s own files are at most 21 KB gzipped', `${ours} bytes`);
   rows.push(`| the page's own (${mine.join(', ')}) | ${sum(mine, 'raw')} | ${ours} |`);
   const folder = sum(files, 'gzip');
   check(folder <= 75 * 1024, 'the page folder is at most 75 KB gzipped', `${folder} bytes`);

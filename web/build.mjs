@@ -12,7 +12,7 @@
 //   the worker      sw.js minified, to the file --worker names (not in the
 //                   folder): the template that the worker's own step
 //                   fills with the folder's list and version
-//   index.html      all that its first paint needs: style.css inline, the
+//   index.html      all that its first paint needs: its style inline, the
 //                   first paint's script (first.js) inline, the policy that
 //                   allows both by their hashes, and a panel for each
 //                   program (its template filled) holding the program's
@@ -22,9 +22,10 @@
 //                   button unless it ends without reading; the project's name
 //                   and version in the footer
 //   navod.html      the guide, docs/navod.md as cmark makes it, its style
-//                   inline as index.html's, its headings with the ids that
-//                   its links use, and its example addresses links to the
-//                   page beside it
+//                   inline (what it shares with the page, base.css, and its
+//                   own, guide.css), its headings with the ids that its
+//                   links use, and its example addresses links to the page
+//                   beside it
 // Nothing else may come out: a module that a lazily loaded one shares with
 // the page would become a chunk of its own, which no list names.  Files of
 // an earlier build are removed from the folder.  It prints the policy,
@@ -116,8 +117,18 @@ if (stray.length > 0)
        'file of the page, or a module loaded when needed that is not named among the files');
 const first = await esbuild.build({ ...settings, entryPoints: ['first.js'], format: 'iife' });
 const script = first.outputFiles[0].text.trim();
-const style = outputs.find(([name]) => plain(name) === 'style.css')[1].trim();
-if (/<\/script/i.test(script) || /<\/style/i.test(style)) fail('an inline part would end its element early');
+// The inline styles: index.html's what its first paint needs, what it
+// shares with the guide and its panels (the rest, the picture's and
+// print's, is style.css's, which it takes once its modules have come);
+// the guide's what it shares with the page, and its own.
+const inline = async (...sheets) => esbuild.build({
+  ...settings,
+  stdin: { contents: sheets.map((sheet) => `@import './${sheet}';\n`).join(''), loader: 'css', resolveDir: web },
+});
+const [styled, guided] = await Promise.all([inline('base.css', 'page.css'), inline('base.css', 'guide.css')]);
+const [style, guideStyle] = [styled, guided].map((built) => built.outputFiles[0].text.trim());
+if ([script, style, guideStyle].some((part) => /<\/(script|style)/i.test(part)))
+  fail('an inline part would end its element early');
 
 // The worker's template: its list of files a name bound nowhere while it
 // is minified, which the minifier keeps as it is, and its version a string.
@@ -189,7 +200,7 @@ for (const program of programs) {
   };
   panels.push(template[1].replace(/@(PROGRAM|WHAT|WASM|OUTPUT|SERIES)@/g, (token, name) => filled[name]));
 }
-const policy = strict(hash(script), hash(style));
+const policy = strict(hash(script), `${hash(style)} ${hash(guideStyle)}`);
 const values = {
   PAGE_POLICY: policy,
   PAGE_STYLE: style,
@@ -206,6 +217,7 @@ outputs.push(['index.html', hashed(filledIn(index, 'index.html'))]);
 // The guide, under the same policy: its style is index.html's.
 const body = execFileSync(arg.cmark, [arg.guide], { encoding: 'utf8' });
 values.GUIDE = guide(body).trimEnd();
+values.GUIDE_STYLE = guideStyle;
 const navod = readFileSync(join(web, 'navod.html'), 'utf8').replace(/<!--[^]*?-->\n/g, '');
 outputs.push(['navod.html', hashed(filledIn(navod, 'navod.html'))]);
 
@@ -218,7 +230,11 @@ const made = new Set(outputs.map(([name]) => name));
 for (const name of readdirSync(arg.out))
   if (/^\w+(-[0-9A-Z]{8})?\.(js|css|wasm)$/.test(name) && name !== 'sw.js' && !made.has(name))
     rmSync(join(arg.out, name));
-for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), contents);
+// The guide's line ends outside its sessions are spaces, as HTML reads
+// them: a file a twentieth smaller gzipped.
+const spaced = (html) => html.split(/(<pre[^]*?<\/pre>)/).map((part, i) => (i % 2 ? part : part.replaceAll('\n', ' ')))
+  .join('');
+for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), name === 'navod.html' ? spaced(contents) : contents);
 writeFileSync(arg.list, `${outputs.map(([name]) => name).join('\n')}\n`);
 writeFileSync(arg.worker, worker.replace(/\bPAGE_FILES\b/, '@PAGE_FILES@'));
 console.log(`The page's policy, for a host that sends one (docs/page.md):\nContent-Security-Policy: ${policy}`);
@@ -226,6 +242,7 @@ console.log(`The page's policy, for a host that sends one (docs/page.md):\nConte
 if (arg.depfile) {
   const path = (file) => file.replace(/([ #])/g, '\\$1').replaceAll('$', '$$$$');
   const read = [...new Set([...Object.keys(bundled.metafile.inputs), ...Object.keys(first.metafile.inputs),
+    ...[styled, guided].flatMap((built) => Object.keys(built.metafile.inputs)).filter((file) => file !== '<stdin>'),
     'index.html', 'navod.html', 'guide.mjs', 'wasi.js', 'input.js', 'sw.js'])].map((file) => path(join(web, file)))
     .concat(programs.map((program) => path(join(arg.wasm, `${program}.wasm`))), path(arg.guide));
   const made = ['index.html', 'navod.html'].map((name) => path(join(arg.out, name))).concat(path(arg.list), path(arg.worker));

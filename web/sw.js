@@ -39,7 +39,7 @@ async function keep() {
       // A host half way through copying a new folder may still give an
       // old file: not this version, so not kept.
       const bytes = await response.clone().arrayBuffer();
-      if (hex(await crypto.subtle.digest('SHA-256', bytes)) !== sha256)
+      if (!hex(await crypto.subtle.digest('SHA-256', bytes)).startsWith(sha256))
         throw new Error(`${name}: other bytes than this version's`);
       return [name, response];
     }),

@@ -13,11 +13,11 @@ import { compile } from './load.js';
 import { Panel } from './panel.js';
 import { keepOffline } from './worker.js';
 
-// Where the host's policy refused the inline style (its header without
-// the hashes that the page's policy names), the style sheet, which
-// index.html fetched but kept for print.
-if (!getComputedStyle(document.documentElement).getPropertyValue('--ink'))
-  document.querySelector('link[rel="stylesheet"]').media = 'all';
+// The whole style sheet, which index.html fetched but kept for print: the
+// picture's rules beside what the inline style has, and all of it where
+// the host's policy refused the inline style (its header without the
+// hashes that the page's policy names).
+document.querySelector('link[rel="stylesheet"]').media = 'all';
 
 const [shown] = addressed();
 const panels = new Map();
