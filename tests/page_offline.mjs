@@ -303,6 +303,12 @@ async function twoBuilds({ s, server, engine }) {
               page.asked.every((file) => !/-[0-9A-Z]{8}\./.test(file) || names[mark].includes(file)) && page.picture,
           `${what}: one build whole`, JSON.stringify(page));
         console.log(`${engineName}: ${what}: the ${mark === 'staré' ? 'old' : 'new'} build`);
+        // The worker's update to the new build, which asks the host for its
+        // files, done before the host is changed back.
+        await tab.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) =>
+          registration?.update().catch(() => {})));
+        await waitFor(tab, 'the worker\'s update', async () =>
+          !(await navigator.serviceWorker.getRegistration())?.installing);
       } finally {
         if (tab !== s) {
           troubles.push(...(await tab.troubles()));
