@@ -1,5 +1,6 @@
 #include "runner.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -228,12 +230,55 @@ Result runOnce(const std::string &program, const std::string &input,
     }
     r.status =
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    if (windows()) {
-        r.out = fromCrlf(r.out);
-        r.err = fromCrlf(r.err);
-    }
     return r;
 }
+
+// What wine itself does wrong now and then, whatever the program: such a
+// run is run once more, and counted.  Both came from the process's heap
+// on wine's fixed pages, which setarch -R keeps away (tests/CMakeLists.txt).
+enum Fault { startFault, exitFault, noFault };
+
+// glibc's loader, as the wine process ends after the program, finding its
+// list of libraries broken; it then exits with 127.
+const std::string loaderFailure =
+    "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: "
+    "Assertion `ns != LM_ID_BASE || i == nloaded' failed!\n";
+
+Fault wineFault(const Result &r) {
+    if (!windows())
+        return noFault;
+    // wine did not start the program: status 1 and not a byte on either
+    // stream, which no run of these programs gives.
+    if (r.status == 1 && r.out.empty() && r.err.empty())
+        return startFault;
+    if (r.status == 127 && r.err == loaderFailure)
+        return exitFault;
+    return noFault;
+}
+
+std::atomic<unsigned> runs, again[noFault];
+
+// More runs again than this in one test process fail it: wine then fails
+// too often for chance.
+constexpr unsigned maxAgain = 3;
+
+// After the tests, under wine, how many runs were run again and why.
+class WineReport : public testing::Environment {
+    void TearDown() override {
+        if (!windows() || runs == 0)
+            return;
+        unsigned start = again[startFault], exit = again[exitFault];
+        std::cout << "[ wine ] runs " << runs << "; run again " << start
+                  << " that wine did not start (status 1, no output), "
+                  << exit << " whose wine process failed as it ended "
+                  << "(ld.so's _dl_fini, status 127)\n";
+        EXPECT_LE(start + exit, maxAgain)
+            << "more runs run again than wine's chance failures explain";
+    }
+};
+
+[[maybe_unused]] testing::Environment *const wineReport =
+    testing::AddGlobalTestEnvironment(new WineReport);
 
 } // namespace
 
@@ -252,12 +297,16 @@ bool node() {
 Result run(const std::string &program, const std::string &input,
            const Options &options) {
     Result r = runOnce(program, input, options);
-    // Under load, wine now and then fails to start a program: status 1 and
-    // not a byte on either stream, which no run of these programs gives.
-    for (int again = 0; windows() && again < 3 && r.status != 0 &&
-                        r.out.empty() && r.err.empty();
-         ++again)
+    ++runs;
+    // Once: a second fault in a row fails the test, with wine's words.
+    if (Fault f = wineFault(r); f != noFault) {
+        ++again[f];
         r = runOnce(program, input, options);
+    }
+    if (windows()) {
+        r.out = fromCrlf(r.out);
+        r.err = fromCrlf(r.err);
+    }
     return r;
 }
 
