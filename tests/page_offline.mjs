@@ -24,16 +24,18 @@ const offlineAddresses = ['', '#vrh', '#rootsolve', '#operace', '#rootdemo', '#v
 
 // The browser's update check, run by the test (a browser makes it after a
 // load, when it chooses): the state of the version it found at the end of
-// its install.
+// its install.  A new version is installing once update() has settled
+// (updatefound may come a task later).
 const update = (s) =>
   s.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
-    const found = new Promise((resolve) => {
-      registration.addEventListener('updatefound', () => resolve(registration.installing), { once: true });
-      setTimeout(() => resolve(null), 10000);
-    });
+    let found = null;
+    registration.addEventListener('updatefound', () => {
+      found = registration.installing;
+    }, { once: true });
     await registration.update();
-    const installing = await found;
+    await new Promise((resolve) => setTimeout(resolve));
+    const installing = found ?? registration.installing;
     if (!installing) return 'no new version found';
     return new Promise((resolve) => {
       const settled = () => ['installed', 'redundant'].includes(installing.state) && resolve(installing.state);
