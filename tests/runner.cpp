@@ -269,8 +269,8 @@ class WineReport : public testing::Environment {
             return;
         unsigned start = again[startFault], exit = again[exitFault];
         std::cout << "[ wine ] runs " << runs << "; run again " << start
-                  << " that wine did not start (status 1, no output), "
-                  << exit << " whose wine process failed as it ended "
+                  << " that wine did not start (status 1, no output), " << exit
+                  << " whose wine process failed as it ended "
                   << "(ld.so's _dl_fini, status 127)\n";
         EXPECT_LE(start + exit, maxAgain)
             << "more runs run again than wine's chance failures explain";
