@@ -10,9 +10,13 @@ export const longest = 4096; // bytes of input, UTF-8
 // Whether text, typed with its line ends, fits in an address.
 export const fits = (text) => encoder.encode(text).length <= longest;
 
-// Whether text has no lone half of a UTF-16 pair (pasted, it may), which
-// no address can hold: encodeURIComponent refuses it.
-export const wellFormed = (text) => !/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text);
+// Why no address can hold text, named `what`: a lone half of a UTF-16
+// pair (pasted, it may be), which encodeURIComponent refuses; or ''.
+export const unwritable = (text, what) =>
+  (/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text)
+    ? `${what} má neplatný znak (polovinu dvojice UTF-16, nejspíš z vloženého textu), adresa ho zapsat nedokáže; ` +
+      'žádný odkaz nevznikl.'
+    : '');
 
 // The program that the address names, and the input or the series' row of
 // inputs it may give (whichever of : and ; comes first).

@@ -4,7 +4,7 @@
 // program itself.  Each run starts the program's WebAssembly anew.  The
 // panel is in the page as the build wrote it (index.html), with the
 // program's first output, which the first run takes over.
-import { fits, longest, wellFormed } from './address.js';
+import { fits, longest, unwritable } from './address.js';
 import { Input, entersLine } from './input.js';
 import { LoadError, compile, said } from './load.js';
 import { controls, copy, save } from './session.js';
@@ -147,7 +147,7 @@ export class Panel {
   // address's row of inputs run.  It is lent what it shares with the page.
   openSeries(row) {
     import('./series.js')
-      .then((series) => series.open(this, { compile, runProgram, Input, fits, longest, wellFormed, copy, save, reloadIfReplaced },
+      .then((series) => series.open(this, { compile, runProgram, Input, fits, longest, unwritable, copy, save, reloadIfReplaced },
         row))
       .catch(async (error) => {
         if (!(await reloadIfReplaced())) this.note.textContent = `Řadu se nepodařilo načíst (${said(error)}).`;

@@ -202,12 +202,9 @@ function table(panel, page, series, runs) {
   copyButton.addEventListener('click', () => page.copy(where, tsv(rows), scroll.firstChild, 'text tabulky'));
   saveButton.addEventListener('click', () => page.save(`${name}.csv`, csv(rows), 'text/csv;charset=utf-8'));
   linkButton.addEventListener('click', () => {
-    // A lone half of a UTF-16 pair, pasted, is no character an address
-    // can hold.
-    const bad = runs.findIndex((r) => !page.wellFormed(r.input));
-    if (bad >= 0) {
-      note.textContent = `Vstup ${bad + 1} má neplatný znak (polovinu dvojice UTF-16, nejspíš z vloženého textu), ` +
-        'adresa ho zapsat nedokáže; žádný odkaz nevznikl.';
+    const refusal = runs.map((r, i) => page.unwritable(r.input, `Vstup ${i + 1}`)).find(Boolean);
+    if (refusal) {
+      note.textContent = refusal;
       return;
     }
     const address = el('code', {

@@ -2,7 +2,7 @@
 // address that runs it again.  Copy gives the text exactly as shown, save
 // the same bytes as a file, made in the page.  A series (series.js) copies
 // and saves its table with the same two.
-import { addressOf, fits, longest, wellFormed } from './address.js';
+import { addressOf, fits, longest, unwritable } from './address.js';
 
 // Copies text, saying so in where.note; where the browser refuses the
 // clipboard, node is selected for Ctrl+C.
@@ -42,9 +42,9 @@ export function controls(panel, [copyButton, saveButton, linkButton]) {
         `Vstup tohoto výpočtu je delší než ${longest} bajtů, odkaz by se otevřít nedal; žádný nevznikl.`;
       return;
     }
-    if (!wellFormed(typed)) {
-      panel.note.textContent = 'Vstup tohoto výpočtu má neplatný znak (polovinu dvojice UTF-16, nejspíš ' +
-        'z vloženého textu), adresa ho zapsat nedokáže; žádný odkaz nevznikl.';
+    const refusal = unwritable(typed, 'Vstup tohoto výpočtu');
+    if (refusal) {
+      panel.note.textContent = refusal;
       return;
     }
     const address = document.createElement('code');
