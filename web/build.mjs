@@ -219,7 +219,11 @@ const body = execFileSync(arg.cmark, [arg.guide], { encoding: 'utf8' });
 values.GUIDE = guide(body).trimEnd();
 values.GUIDE_STYLE = guideStyle;
 const navod = readFileSync(join(web, 'navod.html'), 'utf8').replace(/<!--[^]*?-->\n/g, '');
-outputs.push(['navod.html', hashed(filledIn(navod, 'navod.html'))]);
+// Its line ends outside its sessions are spaces, as HTML reads them: a
+// file a twentieth smaller gzipped.
+const spaced = (html) => html.split(/(<pre[^]*?<\/pre>)/).map((part, i) => (i % 2 ? part : part.replaceAll('\n', ' ')))
+  .join('');
+outputs.push(['navod.html', spaced(hashed(filledIn(navod, 'navod.html')))]);
 
 for (const { name, bytes } of Object.values(wasm)) outputs.push([name, bytes]);
 const missing = files.filter((name) => !outputs.some(([made]) => plain(made) === name));
@@ -230,11 +234,7 @@ const made = new Set(outputs.map(([name]) => name));
 for (const name of readdirSync(arg.out))
   if (/^\w+(-[0-9A-Z]{8})?\.(js|css|wasm)$/.test(name) && name !== 'sw.js' && !made.has(name))
     rmSync(join(arg.out, name));
-// The guide's line ends outside its sessions are spaces, as HTML reads
-// them: a file a twentieth smaller gzipped.
-const spaced = (html) => html.split(/(<pre[^]*?<\/pre>)/).map((part, i) => (i % 2 ? part : part.replaceAll('\n', ' ')))
-  .join('');
-for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), name === 'navod.html' ? spaced(contents) : contents);
+for (const [name, contents] of outputs) writeFileSync(join(arg.out, name), contents);
 writeFileSync(arg.list, `${outputs.map(([name]) => name).join('\n')}\n`);
 writeFileSync(arg.worker, worker.replace(/\bPAGE_FILES\b/, '@PAGE_FILES@'));
 console.log(`The page's policy, for a host that sends one (docs/page.md):\nContent-Security-Policy: ${policy}`);

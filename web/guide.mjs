@@ -33,14 +33,16 @@ export function guide(body) {
   const link = (fragment) =>
     `<a class="address" href="index.html#${fragment}"><span class="host">${host}</span>` +
     `<span class="here">…/</span>#${fragment}</a>`;
-  const address = new RegExp(`${host.replaceAll('.', '\\.')}#([\\w%.!~*'();:-]+)`, 'g');
+  const address = new RegExp(`^${host.replaceAll('.', '\\.')}#([\\w%.!~*'();:-]+)$`);
   return headed
     .replace(/<p><img [^>]*><\/p>\n/g, '')
     .replace(/<pre><code>([^<]*)\n<\/code><\/pre>/g, (block, text) => {
-      const lone = new RegExp(`^${address.source}$`).exec(text);
+      const lone = address.exec(text);
       return lone ? `<p class="address">${link(lone[1])}</p>` : block;
     })
     .replaceAll('<pre>', '<pre tabindex="0">')
-    .replace(/<code>([^<]*)<\/code>/g, (code, text) =>
-      (new RegExp(`^${address.source}$`).test(text) ? `<code>${link(text.slice(host.length + 1))}</code>` : code));
+    .replace(/<code>([^<]*)<\/code>/g, (code, text) => {
+      const within = address.exec(text);
+      return within ? `<code>${link(within[1])}</code>` : code;
+    });
 }
