@@ -294,20 +294,10 @@ export function bezier([px, py, cx, cy, qx, qy]) {
   });
 }
 
-// The smallest of a picture's labels, in px as shown, against the page's
-// small text (the keys' line below the input).
-export const labelSizes = (s, selector) =>
-  s.evaluate((within) => {
-    const svg = document.querySelector(within);
-    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
-    const sizes = [...svg.querySelectorAll('text')].filter((t) => t.textContent)
-      .map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
-    return { least: Math.min(...sizes), small: parseFloat(getComputedStyle(document.querySelector('.keys')).fontSize) };
-  }, selector);
-
 // A picture as the test measures it: the width it is drawn at (its
-// viewBox's), shown at and its box's; its smallest label against the
-// page's small text; the axes' numbers (the labels outside a g, but the
+// viewBox's), shown at and its box's; its smallest label, in px as shown,
+// against the page's small text (the keys' line below the input); the
+// axes' numbers (the labels outside a g, but the
 // note on the scales); and each two labels whose boxes overlap (getBBox:
 // the cells of the glyphs, as every engine gives them).
 export const drawing = (s, selector) =>

@@ -4,7 +4,7 @@
 import { join } from 'node:path';
 import { viewport } from './page_engines.mjs';
 import {
-  again, axe, bezier, check, checkDrawing, compare, drawing, engineName, labelSizes, load, mapping, native, redrawn,
+  again, axe, bezier, check, checkDrawing, compare, drawing, engineName, load, mapping, native, redrawn,
   shots, waitFor, waitInput,
 } from './page_common.mjs';
 
@@ -188,8 +188,6 @@ const pictureCase = (program) => ({
       if (row.absent) check(got === null, `${what}: none`);
       else checkPicture(what, program, native(program, input).out, row, got);
       if (got?.svg) {
-        const { least, small } = await labelSizes(s, `#program-${program} .picture svg`);
-        check(least >= small - 0.01, `${what}: labels no smaller than the page's small text`, `${least} px, ${small} px`);
         checkDrawing(what, await drawing(s, `#program-${program} .picture svg`));
       }
       await s.screenshot(shotName(program, row.input));

@@ -6,7 +6,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  axe, bezier, check, checkDrawing, compare, drawing, engineName, guideLinks, labelSizes, load, mapping, native,
+  axe, bezier, check, checkDrawing, compare, drawing, engineName, guideLinks, load, mapping, native,
   opened, panel, prompt, redrawn, saved, shots, show, waitFor, waitInput, workerActive,
 } from './page_common.mjs';
 
@@ -183,7 +183,7 @@ async function throws({ s, base, engine }) {
   check((await panel(s, 'vrh')).text === prompt('vrh'), 'vrh: the series leaves the terminal as it was');
   await snap(s, 'vrh', 'vrh');
   await axe(s, 'a series of vrh');
-  const { least, small } = await labelSizes(s, '#program-vrh .series-part svg');
+  const { least, small } = await drawing(s, '#program-vrh .series-part svg');
   check(least >= small - 0.01, 'vrh series at 320 px: labels no smaller than the page\'s small text', `${least} px`);
 
   // The third run's whole session, in the terminal.
@@ -215,7 +215,7 @@ async function throws({ s, base, engine }) {
     ['a run\'s picture', single, '#program-vrh > .picture svg']]) {
     check(room >= 700 && Math.abs(drawn - room) <= 1 && Math.abs(width - room) <= 1,
       `vrh, wide: ${what} drawn as wide as the panel`, `${drawn} in ${width} px of ${room}`);
-    const sizes = await labelSizes(s, selector);
+    const sizes = await drawing(s, selector);
     check(sizes.least >= sizes.small - 0.01, `vrh, wide: ${what}'s labels no smaller than the page's small text`,
       `${sizes.least} px`);
   }
