@@ -114,6 +114,12 @@ async function offline({ s, base, main, engine }) {
           check((await saved(tab, engine, program)).equals(Buffer.from(text)), `${what}: "Uložit výpis"`);
         } else if (program) {
           await example(tab, what, program);
+          // Reloaded, as a student may: a reload asks past the browser's
+          // cache, not past the worker's.
+          if (program === 'vrh') {
+            await tab.reload();
+            await example(tab, `${what}: reloaded`, program);
+          }
         } else {
           await waitFor(tab, 'the first screen', () => document.querySelectorAll('.programs a').length === 4);
           await tab.click(null, 'vrh');

@@ -10,9 +10,8 @@ export async function reloadIfReplaced() {
   try {
     if (!own || sessionStorage.getItem(tried) === own) return false;
     // Asked of the host, past the browser's copy and the service worker's
-    // (which answers it from its cache, the query aside, unless it is
-    // asked with no-cache, and which the query keeps from the browser's
-    // routes to that cache).
+    // (which leaves this query to the network, and which the query keeps
+    // from the browser's routes to that cache).
     const url = new URL(location.href);
     url.hash = '';
     url.search = 'sestaveni';

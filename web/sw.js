@@ -120,9 +120,12 @@ async function answer(request) {
   return (await cache.match(url.href)) ?? fetch(request);
 }
 
-// A page that asks past every copy (stale.js) asks the host.
+// The page's question whether the host has a new build (stale.js, by its
+// query) goes to the host.  Not every request with no-cache: a reload
+// asks so, and must work offline.
 self.addEventListener('fetch', (event) => {
   const { request } = event;
-  if (request.method !== 'GET' || !request.url.startsWith(scope) || request.cache === 'no-cache') return;
+  if (request.method !== 'GET' || !request.url.startsWith(scope) || new URL(request.url).search === '?sestaveni')
+    return;
   event.respondWith(answer(request));
 });
