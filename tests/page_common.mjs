@@ -3,7 +3,7 @@
 // transcript, compare it with the native program), axe-core's checks,
 // the service worker's wait and the saved file.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -252,13 +252,16 @@ export const inlineScript = (s) =>
 export const sessionButtons = ['Kopírovat výpis', 'Uložit výpis', 'Odkaz na tento výpočet'];
 
 // The file a button saved ("Uložit výpis": `program`.txt), once whole:
-// alone in the downloads folder (a browser writes it under another name
-// first), then removed.
+// alone in the downloads folder and not empty (a browser writes it under
+// another name first, beside an empty file of its own name, as Firefox
+// does, and WebKit was seen to), then removed.  No save is empty.
 export async function saved(s, engine, program, button = 'Uložit výpis', file = `${program}.txt`) {
   await s.click(program, button);
   for (const until = Date.now() + 10000; ;) {
     const files = readdirSync(engine.downloads);
-    if (files.length === 1 && files[0] === file) break;
+    const whole = files.length === 1 && files[0] === file &&
+      statSync(join(engine.downloads, file), { throwIfNoEntry: false })?.size > 0;
+    if (whole) break;
     if (Date.now() > until) throw new Error(`no ${file} saved: ${files.join(', ') || 'nothing'}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
