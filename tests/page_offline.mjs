@@ -205,11 +205,16 @@ async function offline({ s, base, main, engine }) {
     await load(s, `${base}/index.html`);
     // What must not happen: a takeover, which would show within a second.
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    const beside = await s.evaluate(async () =>
-      `${document.title}${(await navigator.serviceWorker.getRegistration())?.waiting ? ', a version waiting' : ''}`,
-    ).catch((error) => error.message);
-    check(beside.endsWith('(nové sestavení), a version waiting'),
-      'the next build waits while another tab of the folder is open', beside);
+    // With each cache's count of files, which tells a takeover from a
+    // cache that lost its records (WebKit was seen to, at the first case).
+    const beside = await s.evaluate(async () => {
+      const waiting = (await navigator.serviceWorker.getRegistration())?.waiting ? ', a version waiting' : '';
+      const kept = await Promise.all((await caches.keys()).map(async (name) =>
+        `${name}: ${(await (await caches.open(name)).keys()).length} files`));
+      return [`${document.title}${waiting}`, ...kept];
+    }).catch((error) => [error.message]);
+    check(beside[0].endsWith('(nové sestavení), a version waiting'),
+      'the next build waits while another tab of the folder is open', beside.join('\n'));
   } finally {
     if (other) {
       troubles.push(...(await other.troubles()));
