@@ -177,7 +177,13 @@ async function offline({ s, base, main, engine }) {
     }
     if (!(await s.evaluate(rebuiltPage).catch(() => false))) await load(s, `${base}/index.html`);
     await waitFor(s, 'the new version', rebuiltPage);
-    const kept = await s.evaluate(() => caches.keys());
+    // Once its activation has removed the other versions' caches: a page
+    // may load while the worker that answers it is activating (WebKit's
+    // page was seen to report it activating for seconds after).
+    const kept = await waitFor(s, 'one version kept', async () => {
+      const names = await caches.keys();
+      return names.length === 1 && names;
+    }).catch(() => s.evaluate(() => caches.keys()));
     check(kept.length === 1, 'one version kept', kept.join('\n'));
     await load(s, `${base}/index.html#vrh`);
     await example(s, 'the new build: vrh', 'vrh');
